@@ -1,0 +1,9 @@
+// ringwait11: the edition for Release 1.1 dial files and "*.CMD" command files.
+#include "dial_directory.h"
+#include "driver.h"
+#include "terminal.h"
+
+int main(int argc, char** argv) {
+    Terminal::start();
+    run_driver(argc, argv, layout_r11);
+}

@@ -1,0 +1,9 @@
+// ringwait20: the edition for Release 2.0 dial files and "*.ASP" script files.
+#include "dial_directory.h"
+#include "driver.h"
+#include "terminal.h"
+
+int main(int argc, char** argv) {
+    Terminal::start();
+    run_driver(argc, argv, layout_r20);
+}

@@ -1,0 +1,65 @@
+// The dial file's image: a header followed by fixed-size entries, held whole in
+// memory. Only entry 0, the dial slot, is ever changed. Each edition binds one
+// DirectoryLayout, which also carries the edition's texts.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+struct DirectoryLayout {
+    const char* title_text;
+    std::size_t image_size;     // bytes of the file held, read and written
+    std::size_t header_size;    // bytes before entry 0
+    std::size_t entry_size;
+    std::size_t entry_count;
+    std::size_t who_offset;
+    std::size_t number_offset;
+    std::size_t script_offset;
+    unsigned char empty_fill;   // fills the start of an empty entry's who
+    std::size_t empty_width;    // leading bytes of who compared with empty_fill
+    const char* dial_line_format;
+    const char* script_question;
+    const char* script_pattern;
+    const char* no_files_text;
+    const char* release_name;   // "2.0" or "1.1", for the wrong-release message
+    std::size_t too_large_size; // a file this long belongs to a later release; 0 if none
+};
+
+extern const DirectoryLayout layout_r20;
+extern const DirectoryLayout layout_r11;
+
+// The three texts of an entry; each ends at its zero byte or at the end of the entry.
+struct DialEntry {
+    std::string_view who;
+    std::string_view number;
+    std::string_view script;
+};
+
+struct DialDirectory {
+    const DirectoryLayout* layout;
+    std::vector<unsigned char> image;  // exactly layout->image_size bytes
+
+    // An image of the layout's size, all zero until loaded.
+    static DialDirectory obtain(const DirectoryLayout& layout);
+
+    // Reads image_size bytes from the start of the open file. Returns 0, an
+    // errno value, or -1 when the file ends first.
+    int load(int fd);
+
+    DialEntry entry(int index) const;
+
+    // True when each of the first empty_width bytes of who equals empty_fill.
+    bool is_empty(int index) const;
+
+    // Copies entry index over entry 0.
+    void promote(int index);
+
+    // The dial slot's script field: from its offset to the end of entry 0.
+    std::span<unsigned char> slot_script();
+
+    // Writes the whole image over the start of the file and syncs it. Returns 0
+    // or an errno value.
+    int store(int fd);
+};

@@ -1,0 +1,16 @@
+// The choice of the entry to dial: the entries in use among 1 to 98, one at a
+// time, as a yes-or-no question on row 4.
+#pragma once
+
+#include "dial_directory.h"
+
+constexpr int no_choice = -1;
+
+constexpr int first_offered_entry = 1;
+constexpr int last_offered_entry = 98;
+
+// True when at least one entry among 1 to 98 is in use.
+bool any_entry_to_offer(const DialDirectory& directory);
+
+// The index of the chosen entry (1 to 98), or no_choice after ESC.
+int select_entry(const DialDirectory& directory);

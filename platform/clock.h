@@ -1,0 +1,28 @@
+// The calendar clock: the local date and time of day.
+#pragma once
+
+#include <cstdint>
+
+struct CalendarDate {
+    std::uint8_t day;       // 1 to 31
+    std::uint8_t month;     // 1 to 12
+    std::uint16_t year;     // the full year, e.g. 1991
+    std::uint8_t weekday;   // 0 to 6, 0 = Sunday
+};
+
+struct TimeOfDay {
+    std::uint8_t hour;        // 0 to 23
+    std::uint8_t minute;      // 0 to 59
+    std::uint8_t second;      // 0 to 59
+    std::uint8_t hundredths;  // 0 to 99
+};
+
+namespace Clock {
+
+// The local time of day, read now.
+TimeOfDay now();
+
+// The local date, read now.
+CalendarDate today();
+
+}  // namespace Clock

@@ -1,0 +1,18 @@
+// The keyboard: one character code 0-255 per call. A key without a character
+// code (cursor, editing and function keys) comes as 0 followed by its PC scan
+// code. Once input has ended, every read gives ESC (27).
+#pragma once
+
+namespace Keyboard {
+
+// Nonzero when a key code is waiting; neither waits for a key nor consumes one.
+int key_waiting();
+
+// The next key code, waiting for one if none is waiting.
+int read_key();
+
+// Shows what has been drawn and waits until a key arrives or the clock's next
+// second begins, counted from the clock's last reading; never longer than a second.
+void wait_for_key_or_tick();
+
+}  // namespace Keyboard

@@ -1,0 +1,55 @@
+// Scripted keyboard for the unit tests.
+#include <cstddef>
+#include <stdexcept>
+
+#include "fakes.h"
+#include "keyboard.h"
+
+namespace {
+std::vector<int> script;
+std::size_t next_entry = 0;
+long waits = 0;
+
+// A run that waits this often has lost its way; stop it rather than hang the test.
+constexpr long wait_limit = 10'000'000;
+}  // namespace
+
+void fake_keyboard_script(std::vector<int> codes) {
+    script = std::move(codes);
+    next_entry = 0;
+    waits = 0;
+}
+
+std::vector<int> keys(const std::string& text) {
+    std::vector<int> codes;
+    for (unsigned char c : text) codes.push_back(c);
+    return codes;
+}
+
+std::size_t fake_keyboard_remaining() { return script.size() - next_entry; }
+
+long fake_keyboard_waits() { return waits; }
+
+// Advances the fake clock by one tick; defined in fake_clock.cpp.
+void fake_clock_tick();
+
+int Keyboard::key_waiting() {
+    return next_entry >= script.size() || script[next_entry] != no_key;
+}
+
+int Keyboard::read_key() {
+    while (next_entry < script.size() && script[next_entry] == no_key) {
+        ++next_entry;
+        fake_clock_tick();
+    }
+    if (next_entry >= script.size()) return 27;
+    return script[next_entry++];
+}
+
+void Keyboard::wait_for_key_or_tick() {
+    if (++waits > wait_limit) throw std::runtime_error("the program waits without end");
+    if (next_entry < script.size() && script[next_entry] == no_key) {
+        ++next_entry;
+        fake_clock_tick();
+    }
+}

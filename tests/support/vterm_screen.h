@@ -1,0 +1,40 @@
+// A terminal emulator (libvterm) fed with a program's output, read back as
+// text, colours and cursor state. Used where a test must see what a real
+// terminal would show.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+// Colours as the program's palette numbers: 0-7 normal, 8-15 bright, -1 default.
+struct VtermCell {
+    std::string text;  // UTF-8 of the character, " " for an empty cell
+    int foreground;
+    int background;
+    bool blink;
+};
+
+struct VtermScreen {
+    VTerm* vt = nullptr;
+    VTermScreen* screen = nullptr;
+    int rows = 0;
+    int columns = 0;
+    std::string replies;  // what the emulator sends back (answers to queries)
+
+    VtermScreen(int rows, int columns);
+    ~VtermScreen();
+    VtermScreen(const VtermScreen&) = delete;
+    VtermScreen& operator=(const VtermScreen&) = delete;
+
+    void feed(std::string_view bytes);
+    void resize(int new_rows, int new_columns);
+
+    VtermCell cell(int row, int column) const;         // 1-based
+    std::string row_text(int row) const;               // UTF-8, trailing blanks kept
+    int cursor_row() const;                            // 1-based
+    int cursor_column() const;                         // 1-based
+    bool cursor_visible() const;
+};
