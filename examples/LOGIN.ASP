@@ -1,0 +1,1 @@
+; Log in and wait for the main menu.

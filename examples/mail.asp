@@ -1,0 +1,1 @@
+; Collect waiting mail (a lower-case name, offered as MAIL).
