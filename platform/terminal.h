@@ -11,7 +11,8 @@ void start();
 void flush();
 
 // Flushes, then waits until stdin is readable or timeout_ns have passed.
-// Handles signals while it waits. Returns 1 when stdin is readable, else 0.
+// Returns 1 when stdin is readable, 0 when the time is up, and -1 when a
+// signal that the program survives (a resize, a resume) cut the wait short.
 int wait_readable(long timeout_ns);
 
 // Flushes and gives the terminal back to the shell. Safe to call twice.

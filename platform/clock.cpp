@@ -1,0 +1,38 @@
+// The calendar clock, read from the system's real-time clock in local time.
+// The keyboard's wait is timed on the same clock (see clock_last_second), so a
+// wait woken at the start of a second reads that second here.
+#include "clock.h"
+
+#include <ctime>
+
+namespace {
+std::time_t last_second = 0;
+
+std::tm read_local(long* hundredths) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    last_second = now.tv_sec;
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    if (hundredths != nullptr) *hundredths = now.tv_nsec / 10'000'000;
+    return local;
+}
+}  // namespace
+
+// The second of the latest reading, in seconds since the epoch.
+std::time_t clock_last_second() { return last_second; }
+
+TimeOfDay Clock::now() {
+    long hundredths = 0;
+    std::tm local = read_local(&hundredths);
+    // A leap second shows as the last second of its minute.
+    int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    return {static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
+            static_cast<std::uint8_t>(second), static_cast<std::uint8_t>(hundredths)};
+}
+
+CalendarDate Clock::today() {
+    std::tm local = read_local(nullptr);
+    return {static_cast<std::uint8_t>(local.tm_mday), static_cast<std::uint8_t>(local.tm_mon + 1),
+            static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint8_t>(local.tm_wday)};
+}

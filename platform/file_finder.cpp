@@ -1,0 +1,84 @@
+// Search of the current directory for DOS-style names. A name matches when it
+// is a valid 8.3 name (a base of 1 to 8 characters from the DOS set and one
+// dot) whose extension equals the pattern's, in any case. Other names are
+// skipped, never shortened. Entries of every kind are offered, as the program
+// asks for all of them.
+#include "file_finder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int no_more_files = 18;
+
+bool dos_name_character(unsigned char c) {
+    return std::isalnum(c) != 0 || std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+// Fills name with the upper-case form of entry when it is an 8.3 name with the
+// wanted extension.
+bool name_matches(const char* entry, const char* extension, char* name) {
+    const char* dot = std::strchr(entry, '.');
+    if (dot == nullptr || std::strchr(dot + 1, '.') != nullptr) return false;
+    std::size_t base_length = static_cast<std::size_t>(dot - entry);
+    if (base_length < 1 || base_length > 8) return false;
+    if (std::strlen(dot + 1) != std::strlen(extension)) return false;
+    for (const char* p = entry; *p != '\0'; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (p != dot && (c >= 0x80 || !dos_name_character(c))) return false;
+    }
+    for (std::size_t i = 0; extension[i] != '\0'; ++i)
+        if (std::toupper(static_cast<unsigned char>(dot[1 + i])) != extension[i]) return false;
+    std::size_t i = 0;
+    for (; entry[i] != '\0'; ++i) name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[i])));
+    name[i] = '\0';
+    return true;
+}
+
+void close_stream(FileFinder& finder) {
+    if (finder.stream != nullptr) closedir(static_cast<DIR*>(finder.stream));
+    finder.stream = nullptr;
+}
+
+// Reads on to the next matching entry; closes the stream after the last one.
+int read_match(FileFinder& finder) {
+    auto* dir = static_cast<DIR*>(finder.stream);
+    if (dir == nullptr) return no_more_files;
+    while (dirent* entry = readdir(dir)) {
+        if (!name_matches(entry->d_name, finder.extension, finder.name)) continue;
+        struct stat info {};
+        finder.attribute = 0;
+        finder.size = 0;
+        if (fstatat(dirfd(dir), entry->d_name, &info, 0) == 0) {
+            finder.attribute = S_ISDIR(info.st_mode) ? 0x10 : 0x20;
+            finder.size = static_cast<std::uint32_t>(info.st_size);
+        }
+        return 0;
+    }
+    close_stream(finder);
+    return no_more_files;
+}
+
+}  // namespace
+
+FileFinder::~FileFinder() { close_stream(*this); }
+
+int FileFinder::first(const char* pattern, unsigned /*attributes*/) {
+    close_stream(*this);
+    // The pattern is "*." and an extension of at most three characters.
+    const char* dot = std::strrchr(pattern, '.');
+    std::size_t length = dot == nullptr ? 0 : std::strlen(dot + 1);
+    if (dot == nullptr || length == 0 || length >= sizeof extension) return 2;
+    for (std::size_t i = 0; i <= length; ++i)
+        extension[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(dot[1 + i])));
+    stream = opendir(".");
+    if (stream == nullptr) return errno != 0 ? errno : 3;
+    return read_match(*this);
+}
+
+int FileFinder::next() { return read_match(*this); }
