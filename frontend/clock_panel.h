@@ -6,5 +6,8 @@
 // cursor hidden, those colours set and the text position at (row + 2, 1).
 void draw_clock_panel(short row, short foreground, short background);
 
-// Redraws the panel (2, 7, 1) until a key is waiting, then reads and returns it.
+// Redraws the panel (2, 7, 1) until a key is waiting; does not read it.
+void wait_for_key();
+
+// Waits as wait_for_key does, then reads the key and returns its code.
 int await_key();

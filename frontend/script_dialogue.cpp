@@ -1,0 +1,90 @@
+// The script question and the list of matching names. On yes the names of the
+// current directory's matching files are shown one at a time on the question's
+// row; the one shown is stored in the dial slot's script field as it is shown,
+// so the field always holds the name on the screen until the user decides.
+#include "script_dialogue.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "clock_panel.h"
+#include "file_finder.h"
+#include "screen.h"
+
+namespace {
+
+constexpr int esc = 27;
+constexpr int list_column = 30;                // where names start, after the list prompt
+constexpr std::size_t longest_base_name = 8;  // DOS 8.3 names
+
+// Stores the base name of a matched file name (up to its '.') and a zero byte.
+void store_base_name(const char* name, std::span<unsigned char> field) {
+    std::size_t length = std::strcspn(name, ".");
+    if (length > longest_base_name) length = longest_base_name;
+    if (length > field.size() - 1) length = field.size() - 1;
+    std::memcpy(field.data(), name, length);
+    field[length] = 0;
+}
+
+// Shows the field's name at the list column, with blanks over a longer earlier name.
+void show_name(int row, std::span<const unsigned char> field) {
+    char text[longest_base_name + 1];
+    std::size_t length = 0;
+    while (length < longest_base_name && field[length] != 0) {
+        text[length] = static_cast<char>(field[length]);
+        ++length;
+    }
+    text[length] = '\0';
+    Screen::move_to(row, list_column);
+    Screen::write(text);
+    Screen::write("       ");
+}
+
+}  // namespace
+
+void attach_script(const DirectoryLayout& layout, std::span<unsigned char> field) {
+    Screen::write(layout.script_question);
+    const int row = Screen::position().row;
+
+    int answer = 0;
+    while (answer != 'y' && answer != 'n') {
+        answer = await_key();
+        if (answer == esc) return;
+    }
+    // The echo starts on the 'Y' of "[Yn]": the question's visible length less two.
+    const int answer_column = static_cast<int>(std::strlen(layout.script_question)) - 2 - 2;
+    char echo[4];
+    std::snprintf(echo, sizeof echo, "%c] ", answer);
+    Screen::move_to(row, answer_column);
+    Screen::write(echo);
+    if (answer == 'n') return;
+
+    Screen::write("\rSelect this command [yn] ==> ");
+    FileFinder finder;
+    for (;;) {
+        // A search from the start; "nothing" here means no matching file at all.
+        if (finder.first(layout.script_pattern, all_attributes) != 0) {
+            Screen::move_to(row, list_column);
+            Screen::write(layout.no_files_text);
+            field[0] = 0;
+            return;
+        }
+        int found = 0;
+        while (found == 0) {
+            store_base_name(finder.name, field);
+            show_name(row, field);
+            int key = await_key();
+            if (key == esc) {
+                field[0] = 0;
+                return;
+            }
+            if (key == 'y' || key == 'Y') {
+                Screen::move_to(row, list_column - 8);
+                Screen::write("y] ");
+                return;
+            }
+            // Every other key shows the next name; after the last one the list starts over.
+            found = finder.next();
+        }
+    }
+}
