@@ -1,0 +1,70 @@
+// The real directory search, on a scratch folder of the test's own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "file_finder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the test body in a fresh folder and goes back afterwards.
+struct ScratchFolder {
+    fs::path previous = fs::current_path();
+    fs::path folder;
+    ScratchFolder() {
+        char name[] = "/tmp/ringwait-finder-XXXXXX";
+        folder = mkdtemp(name);
+        fs::current_path(folder);
+    }
+    ~ScratchFolder() {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+    void make_file(const std::string& name) { std::ofstream(folder / name) << "; script\n"; }
+};
+
+std::vector<std::string> all_matches(const char* pattern) {
+    std::vector<std::string> names;
+    FileFinder finder;
+    for (int result = finder.first(pattern, all_attributes); result == 0; result = finder.next())
+        names.push_back(finder.name);
+    return names;
+}
+
+TEST(FileFinder, OffersOnlyDosNamesWithTheExtensionInUpperCase) {
+    ScratchFolder scratch;
+    for (const char* name : {"LOGIN.ASP", "mail.asp", "News.Asp", "A.ASP", "12345678.ASP", "$(~)#.asp",
+                             "123456789.ASP", "a.b.asp", ".asp", "login.aspx", "login.as", "LOGIN.CMD",
+                             "caf\xc3\xa9.asp", "sp ace.asp", "dot.asp.", "README"})
+        scratch.make_file(name);
+    fs::create_directory(scratch.folder / "FOLDER.ASP");
+    scratch.make_file(".hidden.asp");
+
+    EXPECT_THAT(all_matches("*.ASP"), testing::UnorderedElementsAre("LOGIN.ASP", "MAIL.ASP", "NEWS.ASP", "A.ASP",
+                                                                    "12345678.ASP", "$(~)#.ASP", "FOLDER.ASP"));
+    EXPECT_THAT(all_matches("*.CMD"), testing::ElementsAre("LOGIN.CMD"));
+}
+
+TEST(FileFinder, NoMatchEndsAtOnceAndOneMatchEndsAfterIt) {
+    ScratchFolder scratch;
+    FileFinder finder;
+    EXPECT_NE(finder.first("*.ASP", all_attributes), 0);
+
+    scratch.make_file("ONLY.ASP");
+    ASSERT_EQ(finder.first("*.ASP", all_attributes), 0);
+    EXPECT_STREQ(finder.name, "ONLY.ASP");
+    EXPECT_NE(finder.next(), 0);
+    // A new search starts over and sees the folder as it is now.
+    scratch.make_file("SECOND.ASP");
+    EXPECT_THAT(all_matches("*.ASP"), testing::UnorderedElementsAre("ONLY.ASP", "SECOND.ASP"));
+}
+
+}  // namespace
