@@ -187,14 +187,13 @@ int Terminal::wait_readable(long timeout_ns) {
     timespec timeout{timeout_ns / 1'000'000'000, timeout_ns % 1'000'000'000};
     pollfd input{STDIN_FILENO, POLLIN, 0};
     int ready = ppoll(&input, 1, &timeout, terminal.started ? &terminal.wait_mask : nullptr);
-    if (ready < 0) {
-        if (errno == EINTR) {
-            act_on_signals();
-            flush();
-            return -1;
-        }
-        return 1;  // let the read find out what is wrong with the input
+    int error = errno;
+    // A handler may have run even when ppoll reports input, so look at the flags either way.
+    if (fatal_signal != 0 || stop_requested != 0 || repaint_requested != 0) {
+        act_on_signals();
+        flush();
     }
+    if (ready < 0) return error == EINTR ? -1 : 1;  // on other errors the read finds out what is wrong
     return ready > 0 ? 1 : 0;
 }
 
