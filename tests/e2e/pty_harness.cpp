@@ -1,0 +1,462 @@
+// The pseudo-terminal sessions of the end-to-end tests: starting a program on
+// a fresh terminal of a chosen size, pumping its output into the emulator,
+// answering the emulator's replies, the waits and their screen dumps, and
+// reading the terminal's modes back once the program has let go of it.
+#include "pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The environment of every program run: nothing from the test's own.
+std::vector<std::string> program_environment() {
+    return {
+        "TERM=xterm-256color",
+        // faketime preloads its library ahead of the sanitizer runtime; the
+        // leak check would only report the sanitized program's own exit path.
+        "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
+        "UBSAN_OPTIONS=print_stacktrace=1",
+        "TZ=UTC",
+        "PATH=/usr/local/bin:/usr/bin:/bin",
+    };
+}
+
+// Null-terminated pointers into strings, for exec.
+std::vector<char*> exec_vector(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Gives the child the signal state of a fresh login: nothing blocked or ignored.
+void reset_signals() {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD})
+        signal(s, SIG_DFL);
+}
+
+// Waits for the program as a job-control shell would and ends the same way,
+// so that the session reads the program's own status from this parent.
+[[noreturn]] void mirror_job(pid_t job) {
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    int signal_number = WTERMSIG(status);
+    signal(signal_number, SIG_DFL);
+    kill(getpid(), signal_number);
+    _exit(128 + signal_number);
+}
+
+// Runs in the forked child, on the new terminal: never returns.
+[[noreturn]] void run_child(const PtyLaunch& launch, int pid_pipe) {
+    reset_signals();
+    if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) _exit(126);
+    if (launch.stdin_at_eof) {
+        int null_fd = open("/dev/null", O_RDONLY);
+        if (null_fd < 0 || dup2(null_fd, STDIN_FILENO) < 0) _exit(126);
+        close(null_fd);
+    }
+    if (launch.as_job) {
+        // A process group whose parent is in the same session is not orphaned,
+        // so the kernel lets Ctrl-Z stop it.
+        pid_t job = fork();
+        if (job < 0) _exit(126);
+        if (job > 0) {
+            setpgid(job, job);
+            close(pid_pipe);
+            mirror_job(job);
+        }
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(STDOUT_FILENO, getpid());
+        signal(SIGTTOU, SIG_DFL);
+    }
+    pid_t self = getpid();
+    if (write(pid_pipe, &self, sizeof self) != static_cast<ssize_t>(sizeof self)) _exit(126);
+    close(pid_pipe);
+    std::vector<std::string> arguments = launch.command;
+    std::vector<std::string> environment = program_environment();
+    std::vector<char*> argv = exec_vector(arguments);
+    std::vector<char*> envp = exec_vector(environment);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+// Reaps the child when it has ended.
+void reap_if_ended(PtySession& session) {
+    if (session.reaped || session.child < 0) return;
+    int status = 0;
+    if (waitpid(session.child, &status, WNOHANG) == session.child) {
+        session.reaped = true;
+        session.wait_status = status;
+    }
+}
+
+// Sends what the emulator answered to the program's queries.
+void forward_replies(PtySession& session) {
+    if (session.screen.replies.empty() || session.master < 0) return;
+    send_keys(session, session.screen.replies);
+    session.screen.replies.clear();
+}
+
+std::string describe_status(const PtySession& session) {
+    if (!session.reaped) return "still running";
+    int status = session.wait_status;
+    if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    return "wait status " + std::to_string(status);
+}
+
+testing::AssertionResult failure(PtySession& session, const std::string& what) {
+    return testing::AssertionFailure() << what << "; the program " << describe_status(session)
+                                       << "\n" << screen_dump(session.screen);
+}
+
+long remaining_ms(Clock::time_point deadline) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+}
+
+// The state letter of a process in /proc (R, S, T, Z ...), or 0 when gone.
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    std::size_t close_paren = line.rfind(')');
+    if (close_paren == std::string::npos || close_paren + 2 >= line.size()) return 0;
+    return line[close_paren + 2];
+}
+
+}  // namespace
+
+PtySession::PtySession(const PtyLaunch& launch) : screen(launch.rows, launch.columns) {
+    int pid_pipe[2];
+    if (pipe2(pid_pipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << strerror(errno);
+        return;
+    }
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(launch.rows);
+    size.ws_col = static_cast<unsigned short>(launch.columns);
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty: " << strerror(errno);
+        close(pid_pipe[0]);
+        close(pid_pipe[1]);
+        master = -1;
+        return;
+    }
+    if (pid == 0) {
+        close(pid_pipe[0]);
+        run_child(launch, pid_pipe[1]);
+    }
+    child = pid;
+    close(pid_pipe[1]);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    char name[128] = {};
+    if (ptsname_r(master, name, sizeof name) == 0) slave_path = name;
+    pid_t started = -1;
+    pollfd ready{pid_pipe[0], POLLIN, 0};
+    if (poll(&ready, 1, default_deadline_ms) > 0 &&
+        read(pid_pipe[0], &started, sizeof started) == static_cast<ssize_t>(sizeof started))
+        program = started;
+    else
+        ADD_FAILURE() << "the program did not start: " << launch.command.front();
+    close(pid_pipe[0]);
+}
+
+PtySession::~PtySession() {
+    if (child > 0 && !reaped) {
+        if (program > 0 && program != child) kill(program, SIGKILL);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+}
+
+PtyLaunch program_launch(const std::string& program, std::vector<std::string> arguments,
+                         const std::string& directory) {
+    PtyLaunch launch;
+    launch.command.push_back(program);
+    for (std::string& argument : arguments) launch.command.push_back(std::move(argument));
+    launch.directory = directory;
+    return launch;
+}
+
+PtyLaunch faketime_launch(const std::string& start, PtyLaunch launch) {
+    launch.command.insert(launch.command.begin(), {"faketime", start});
+    return launch;
+}
+
+void send_keys(PtySession& session, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size() && session.master >= 0) {
+        ssize_t n = write(session.master, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pump(session, 10);  // the program is not reading; keep its output flowing
+        } else {
+            ADD_FAILURE() << "writing to the terminal: " << strerror(errno);
+            return;
+        }
+    }
+}
+
+void pump(PtySession& session, int timeout_ms) {
+    if (session.master < 0) return;
+    reap_if_ended(session);
+    if (session.hung_up) {
+        // poll reports a hung-up master at once; do not spin on it.
+        if (!session.reaped) usleep(static_cast<useconds_t>(std::min(timeout_ms, 20)) * 1000);
+        reap_if_ended(session);
+        return;
+    }
+    pollfd ready{session.master, POLLIN, 0};
+    if (poll(&ready, 1, timeout_ms) > 0) {
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = read(session.master, buffer, sizeof buffer);
+            if (n > 0) {
+                session.output.append(buffer, static_cast<std::size_t>(n));
+                session.screen.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+                forward_replies(session);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                // EIO: every holder of the slave side has closed it.
+                if (n == 0 || errno == EIO) session.hung_up = true;
+                break;
+            }
+        }
+    }
+    reap_if_ended(session);
+}
+
+testing::AssertionResult wait_until(PtySession& session, const std::string& what,
+                                    const std::function<bool(const VtermScreen&)>& holds,
+                                    int timeout_ms) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (holds(session.screen)) return testing::AssertionSuccess();
+        if (session.reaped && session.hung_up)
+            return failure(session, "the program ended before " + what);
+        long left = remaining_ms(deadline);
+        if (left <= 0) return failure(session, "gave up waiting for " + what);
+        pump(session, static_cast<int>(std::min(left, 50L)));
+    }
+}
+
+testing::AssertionResult wait_row_contains(PtySession& session, int row, const std::string& text,
+                                           int timeout_ms) {
+    return wait_until(
+        session, "row " + std::to_string(row) + " to contain \"" + text + "\"",
+        [&](const VtermScreen& screen) { return screen.row_text(row).find(text) != std::string::npos; },
+        timeout_ms);
+}
+
+testing::AssertionResult wait_row_is(PtySession& session, int row, const std::string& text,
+                                     int timeout_ms) {
+    return wait_until(
+        session, "row " + std::to_string(row) + " to read \"" + text + "\"",
+        [&](const VtermScreen& screen) { return trimmed_row(screen, row) == text; }, timeout_ms);
+}
+
+testing::AssertionResult wait_exit(PtySession& session, int timeout_ms) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    Clock::time_point quiet_since = Clock::now();
+    std::size_t seen = session.output.size();
+    for (;;) {
+        if (session.reaped && session.hung_up) return testing::AssertionSuccess();
+        if (session.output.size() != seen) {
+            seen = session.output.size();
+            quiet_since = Clock::now();
+        }
+        // Something the program left behind may hold the terminal open; its
+        // own output is complete once it is reaped and the terminal is quiet.
+        if (session.reaped && Clock::now() - quiet_since > std::chrono::milliseconds(500))
+            return testing::AssertionSuccess();
+        long left = remaining_ms(deadline);
+        if (left <= 0) return failure(session, "gave up waiting for the program to end");
+        pump(session, static_cast<int>(std::min(left, 50L)));
+    }
+}
+
+testing::AssertionResult wait_stopped(PtySession& session, int timeout_ms) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (process_state(session.program) == 'T') return testing::AssertionSuccess();
+        if (session.reaped) return failure(session, "the program ended instead of stopping");
+        long left = remaining_ms(deadline);
+        if (left <= 0) return failure(session, "gave up waiting for the program to stop");
+        pump(session, static_cast<int>(std::min(left, 50L)));
+    }
+}
+
+testing::AssertionResult exited_with(const PtySession& session, int code) {
+    if (session.reaped && WIFEXITED(session.wait_status) && WEXITSTATUS(session.wait_status) == code)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "expected exit status " << code << ", but the program "
+                                       << describe_status(session) << "\n"
+                                       << screen_dump(session.screen);
+}
+
+testing::AssertionResult killed_by(const PtySession& session, int signal_number) {
+    if (session.reaped && WIFSIGNALED(session.wait_status) &&
+        WTERMSIG(session.wait_status) == signal_number)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "expected the program to be killed by signal "
+                                       << signal_number << ", but it " << describe_status(session)
+                                       << "\n" << screen_dump(session.screen);
+}
+
+void resize_terminal(PtySession& session, int rows, int columns) {
+    session.screen.resize(rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (ioctl(session.master, TIOCSWINSZ, &size) != 0)
+        ADD_FAILURE() << "TIOCSWINSZ: " << strerror(errno);
+}
+
+void forget_screen(PtySession& session) {
+    session.screen.feed("\x1b[0m\x1b[2J\x1b[H");
+}
+
+std::string stty_settings(PtySession& session) {
+    int slave = open(session.slave_path.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0) {
+        ADD_FAILURE() << "reopening " << session.slave_path << ": " << strerror(errno);
+        return {};
+    }
+    int out[2];
+    if (pipe(out) != 0) {
+        close(slave);
+        return {};
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(slave, STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        execlp("stty", "stty", "-a", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    close(slave);
+    std::string text;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return text;
+}
+
+testing::AssertionResult terminal_given_back(PtySession& session) {
+    std::string settings = stty_settings(session);
+    std::istringstream words(settings);
+    bool icanon = false;
+    bool echo = false;
+    for (std::string word; words >> word;) {
+        if (!word.empty() && word.back() == ';') word.pop_back();
+        icanon = icanon || word == "icanon";
+        echo = echo || word == "echo";
+    }
+    if (!icanon || !echo)
+        return testing::AssertionFailure() << "the terminal was left without line editing or echo:\n"
+                                           << settings;
+    if (!session.screen.cursor_visible())
+        return testing::AssertionFailure() << "the cursor was left hidden\n"
+                                           << screen_dump(session.screen);
+    // The shell writes next where the cursor stands; that text must come out
+    // in the terminal's default colours.
+    int row = session.screen.cursor_row();
+    int column = session.screen.cursor_column();
+    session.screen.feed("#");
+    VtermCell probe = session.screen.cell(row, column);
+    if (probe.foreground != -1 || probe.background != -1)
+        return testing::AssertionFailure() << "text after the program comes out in colour "
+                                           << probe.foreground << " on " << probe.background;
+    return testing::AssertionSuccess();
+}
+
+std::string trimmed_row(const VtermScreen& screen, int row) {
+    std::string text = screen.row_text(row);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+std::string rows_joined(const VtermScreen& screen, int first, int last) {
+    std::string text;
+    for (int row = first; row <= last; ++row) text += screen.row_text(row);
+    return text;
+}
+
+testing::AssertionResult cells_coloured(const VtermScreen& screen, int row, int first_column,
+                                        int last_column, int foreground, int background) {
+    for (int column = first_column; column <= last_column; ++column) {
+        VtermCell cell = screen.cell(row, column);
+        if ((foreground != any_colour && cell.foreground != foreground) ||
+            (background != any_colour && cell.background != background))
+            return testing::AssertionFailure()
+                   << "cell (" << row << ", " << column << ") \"" << cell.text << "\" is colour "
+                   << cell.foreground << " on " << cell.background << ", expected " << foreground
+                   << " on " << background << "\n"
+                   << screen_dump(screen);
+    }
+    return testing::AssertionSuccess();
+}
+
+std::string screen_dump(const VtermScreen& screen) {
+    std::string dump = "screen " + std::to_string(screen.rows) + "x" + std::to_string(screen.columns) +
+                       ", cursor at (" + std::to_string(screen.cursor_row()) + ", " +
+                       std::to_string(screen.cursor_column()) + ")" +
+                       (screen.cursor_visible() ? " visible" : " hidden") + ":\n";
+    for (int row = 1; row <= screen.rows; ++row) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%2d|", row);
+        dump += number + trimmed_row(screen, row) + "\n";
+    }
+    return dump;
+}
+
+std::string repeated(std::string_view text, int count) {
+    std::string result;
+    for (int i = 0; i < count; ++i) result += text;
+    return result;
+}
+
+std::string time_of_day_in(int seconds) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    time_t then = now.tv_sec + seconds;
+    tm parts{};
+    gmtime_r(&then, &parts);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}

@@ -1,0 +1,122 @@
+// Runs a real program in a pseudo-terminal and reads its screen back through a
+// terminal emulator. A session owns the terminal's master side, the program's
+// process and the emulator that everything the program writes is fed into;
+// the waits pump that output while they look for a condition on the screen,
+// and fail with a dump of the screen when it does not come in time.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vterm_screen.h"
+
+// How long any one wait may take before the test fails: generous, since the
+// programs run under the sanitizers and the suite runs tests side by side.
+constexpr int default_deadline_ms = 10000;
+
+// What to start and in which terminal.
+struct PtyLaunch {
+    std::vector<std::string> command;  // program path first, then its arguments
+    std::string directory;             // the program's working directory
+    int rows = 25;
+    int columns = 80;
+    bool stdin_at_eof = false;         // stdin from /dev/null, stdout still the terminal
+    bool as_job = false;               // own process group under a job-control parent (Ctrl-Z)
+};
+
+// One program in one pseudo-terminal.
+struct PtySession {
+    VtermScreen screen;
+    int master = -1;
+    pid_t child = -1;         // the process the session reaps
+    pid_t program = -1;       // the program itself, for signals (the child unless as_job)
+    std::string slave_path;   // the terminal's slave device, reopened to read its modes
+    bool reaped = false;
+    int wait_status = 0;      // as waitpid gives it, once reaped
+    bool hung_up = false;     // nothing holds the slave side open any more
+    std::string output;       // every byte the program wrote
+
+    explicit PtySession(const PtyLaunch& launch);
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+};
+
+// A launch of one of the programs with its arguments in a working directory.
+PtyLaunch program_launch(const std::string& program, std::vector<std::string> arguments,
+                         const std::string& directory);
+
+// The same command run under faketime, starting its clock at the given local time.
+PtyLaunch faketime_launch(const std::string& start, PtyLaunch launch);
+
+// Sends bytes to the program as typed keys.
+void send_keys(PtySession& session, std::string_view bytes);
+
+// Reads what the program wrote for up to timeout_ms and feeds it to the emulator.
+void pump(PtySession& session, int timeout_ms);
+
+// Pumps until the screen satisfies holds; what names the condition in the failure.
+testing::AssertionResult wait_until(PtySession& session, const std::string& what,
+                                    const std::function<bool(const VtermScreen&)>& holds,
+                                    int timeout_ms = default_deadline_ms);
+
+// Pumps until the row (1-based) holds the text somewhere.
+testing::AssertionResult wait_row_contains(PtySession& session, int row, const std::string& text,
+                                           int timeout_ms = default_deadline_ms);
+
+// Pumps until the row, without its trailing blanks, is exactly the text.
+testing::AssertionResult wait_row_is(PtySession& session, int row, const std::string& text,
+                                     int timeout_ms = default_deadline_ms);
+
+// Pumps until the program has ended and its last output is on the screen.
+testing::AssertionResult wait_exit(PtySession& session, int timeout_ms = default_deadline_ms);
+
+// Pumps until the program is stopped (state T), as after Ctrl-Z.
+testing::AssertionResult wait_stopped(PtySession& session, int timeout_ms = default_deadline_ms);
+
+// Success when the reaped program ended with this exit code.
+testing::AssertionResult exited_with(const PtySession& session, int code);
+
+// Success when the reaped program was ended by this signal.
+testing::AssertionResult killed_by(const PtySession& session, int signal_number);
+
+// Changes the terminal's size as a window resize does; the kernel sends SIGWINCH.
+void resize_terminal(PtySession& session, int rows, int columns);
+
+// Blanks the emulator's own screen, so that only what the program sends from
+// now on shows there (a repaint must bring everything back).
+void forget_screen(PtySession& session);
+
+// The terminal's settings as `stty -a` reports them on the slave side.
+std::string stty_settings(PtySession& session);
+
+// Success when the terminal is as a shell wants it back: line editing and echo
+// on, the cursor visible, and text written next in the default colours.
+testing::AssertionResult terminal_given_back(PtySession& session);
+
+// A row without its trailing blanks.
+std::string trimmed_row(const VtermScreen& screen, int row);
+
+// Rows first to last joined, each at its full width.
+std::string rows_joined(const VtermScreen& screen, int first, int last);
+
+// Stands for any colour in cells_coloured (the foreground of a blank cell never shows).
+constexpr int any_colour = -2;
+
+// Success when cells first_column to last_column of the row have these colours.
+testing::AssertionResult cells_coloured(const VtermScreen& screen, int row, int first_column,
+                                        int last_column, int foreground, int background);
+
+// The screen as numbered rows, with the cursor, for failure messages.
+std::string screen_dump(const VtermScreen& screen);
+
+// The string repeated count times (the title bar is made of one repeated glyph).
+std::string repeated(std::string_view text, int count);
+
+// The time of day seconds from now in the programs' zone (UTC), as H:MM:SS.
+std::string time_of_day_in(int seconds);
