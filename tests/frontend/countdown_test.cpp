@@ -1,0 +1,144 @@
+// The countdown: the count to the next occurrence of the requested time, the
+// arrival (status 0), a key before it (status 4), and a clock that jumps: a
+// requested second passed between two samples still arrives, a clock set back
+// does not.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "call_time.h"
+#include "countdown.h"
+#include "fakes.h"
+#include "screen.h"
+#include "test_support.h"
+
+namespace {
+
+using CountdownTest = FrontendTest;
+
+std::string count_line(const char* digits) { return padded(std::string("Time left in seconds: ") + digits); }
+
+struct CountCase {
+    int hour, minute, second;
+    CallTime target;
+    const char* digits;
+};
+
+const CountCase count_cases[] = {
+    {10, 45, 0, {10, 30, 0}, "00085500"},  // earlier in the same hour: tomorrow
+    {23, 59, 59, {0, 0, 1}, "00000002"},
+    {10, 0, 0, {9, 59, 59}, "00086399"},
+    {10, 0, 0, {11, 0, 0}, "00003600"},
+    {10, 0, 0, {10, 0, 1}, "00000001"},
+    {10, 0, 0, {10, 0, 0}, "00000000"},
+};
+
+TEST_F(CountdownTest, DrawsTheSecondsToTheNextOccurrenceOfTheTime) {
+    for (const CountCase& c : count_cases) {
+        SCOPED_TRACE(c.digits);
+        fakes_reset();
+        fake_clock_set(2024, 3, 5, c.hour, c.minute, c.second);
+        Screen::set_cursor_visible(1);
+        CountdownSample sample;
+        int arrived = draw_countdown(14, 14, 1, c.target, sample);
+        EXPECT_EQ(arrived, std::string(c.digits) == "00000000" ? 1 : 0);
+        EXPECT_EQ(screen_row(14), count_line(c.digits));
+        EXPECT_EQ(screen_attribute(14, 1), attribute(14, 1));
+        EXPECT_EQ(screen_attribute(14, 30), attribute(14, 1));
+        EXPECT_FALSE(Screen::cells().cursor_visible);
+    }
+}
+
+// run_countdown from the text position that the requested-time line leaves on
+// row 12, so the count stands on row 14.
+int run_from_row_12(const CallTime& target, const std::vector<int>& codes) {
+    start_screen();
+    Screen::move_to(12, 24);
+    fake_keyboard_script(codes);
+    return ended_status([&] { run_countdown(target); });
+}
+
+void expect_last_panel_bright_white() {
+    EXPECT_EQ(screen_attribute(2, 1), attribute(15, 1));
+    EXPECT_EQ(screen_attribute(3, 1), attribute(15, 1));
+    EXPECT_EQ(Screen::cells().foreground, 15);
+}
+
+TEST_F(CountdownTest, TheRequestedSecondEndsTheRunWithStatus0) {
+    fake_clock_set(2024, 3, 5, 9, 5, 3);
+    EXPECT_EQ(run_from_row_12({9, 5, 5}, {no_key, no_key}), 0);
+    EXPECT_EQ(screen_row(14), count_line("00000000"));
+    EXPECT_EQ(screen_attribute(14, 1), attribute(14, 1));
+    EXPECT_EQ(screen_row(3), padded("Time: 9:05:05"));
+    expect_last_panel_bright_white();
+    EXPECT_EQ(Screen::position(), (ScreenPosition{16, 1}));
+    EXPECT_EQ(screen_row(17), padded("")) << "nothing is written on arrival";
+}
+
+TEST_F(CountdownTest, ArrivalWinsOverAKeyInTheSameSampleAndLeavesItUnread) {
+    struct {
+        const char* name;
+        CallTime target;
+        std::vector<int> codes;
+        std::size_t unread;
+    } cases[] = {
+        {"the first sample", {9, 5, 3}, {'x'}, 1},
+        {"a later sample", {9, 5, 4}, {no_key, 'x'}, 1},
+        {"no key left at all", {9, 5, 3}, {}, 0},  // the end of input reads as ESC
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes_reset();
+        fake_clock_set(2024, 3, 5, 9, 5, 3);
+        EXPECT_EQ(run_from_row_12(c.target, c.codes), 0);
+        EXPECT_EQ(fake_keyboard_remaining(), c.unread);
+        EXPECT_EQ(screen_row(14), count_line("00000000"));
+        EXPECT_EQ(Screen::position(), (ScreenPosition{16, 1}));
+    }
+}
+
+TEST_F(CountdownTest, AKeyBeforeArrivalIsConsumedAndEndsTheRunWithStatus4) {
+    for (int key : {int{'x'}, 13, 27, 0}) {
+        SCOPED_TRACE(key);
+        fakes_reset();
+        fake_clock_set(2024, 3, 5, 9, 5, 3);
+        EXPECT_EQ(run_from_row_12({9, 5, 10}, {no_key, key}), 4);
+        EXPECT_EQ(fake_keyboard_remaining(), 0u);
+        EXPECT_EQ(screen_row(14), count_line("00000006"));
+        expect_last_panel_bright_white();
+        EXPECT_EQ(screen_row(16), padded(""));
+        EXPECT_EQ(screen_row(17), padded("Error exit (ERRORLEVEL=4)"));
+        EXPECT_EQ(screen_attribute(17, 1), attribute(15, 1));
+    }
+}
+
+struct JumpCase {
+    const char* name;
+    int hour, minute, second;
+    CallTime target;
+    std::vector<long> steps;  // what each wait adds to the clock
+    std::vector<int> codes;
+    int status;
+    const char* last_digits;
+};
+
+const JumpCase jump_cases[] = {
+    {"a jump over the requested second", 10, 0, 0, {10, 0, 5}, {10}, {no_key}, 0, "00000000"},
+    {"a jump over it across midnight", 23, 59, 58, {0, 0, 1}, {5}, {no_key}, 0, "00000000"},
+    {"an hour skipped forward", 1, 59, 58, {2, 30, 0}, {1, 3600}, {no_key, no_key}, 0, "00000000"},
+    {"a clock set back over it", 10, 0, 10, {10, 0, 5}, {-10}, {no_key, 'x'}, 4, "00000005"},
+};
+
+TEST_F(CountdownTest, ARequestedSecondBetweenTwoSamplesStillArrives) {
+    for (const JumpCase& c : jump_cases) {
+        SCOPED_TRACE(c.name);
+        fakes_reset();
+        fake_clock_set(2024, 3, 5, c.hour, c.minute, c.second);
+        fake_clock_tick_steps(c.steps);
+        EXPECT_EQ(run_from_row_12(c.target, c.codes), c.status);
+        EXPECT_EQ(screen_row(14), count_line(c.last_digits));
+    }
+}
+
+}  // namespace
