@@ -23,6 +23,7 @@ struct VtermScreen {
     int rows = 0;
     int columns = 0;
     std::string replies;  // what the emulator sends back (answers to queries)
+    bool cursor_shown = true;  // kept up to date from the emulator's property changes
 
     VtermScreen(int rows, int columns);
     ~VtermScreen();
