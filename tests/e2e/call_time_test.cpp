@@ -1,0 +1,120 @@
+// Whole runs to the exit status on the real clock and on a faked one: a call
+// at once, a countdown that arrives, one given up by a key, one whose process
+// was stopped across the requested second, and one across midnight.
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "dial_fixture.h"
+#include "editions.h"
+#include "pty_harness.h"
+
+namespace {
+
+const char* const time_prompt = "Please enter the time you wish to call (HH:MM:SS) ==>";
+
+// Chooses the first entry, declines a script and waits for the time prompt.
+void reach_time_prompt(PtySession& session, const Edition& edition) {
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
+    send_keys(session, "y");
+    ASSERT_TRUE(wait_row_contains(session, 5, edition.script_question));
+    send_keys(session, "n");
+    ASSERT_TRUE(wait_row_is(session, 11, time_prompt));
+}
+
+// A run of the edition on the sample directory in a fresh folder.
+PtyLaunch sample_run(const TempDir& dir, const Edition& edition) {
+    write_bytes(path_in(dir, "phone.dir"), sample_directory(*edition.layout));
+    return program_launch(edition.program, {"phone.dir"}, dir.path);
+}
+
+TEST(CallTime, EmptyTimeCallsNowAndGivesTheTerminalBack) {
+    TempDir dir;
+    PtySession session(sample_run(dir, edition20));
+    ASSERT_NO_FATAL_FAILURE(reach_time_prompt(session, edition20));
+    EXPECT_EQ(trimmed_row(session.screen, 7), "Press BSP to correct calling time.");
+    EXPECT_EQ(trimmed_row(session.screen, 8), "      CR to call without waiting.");
+    EXPECT_EQ(trimmed_row(session.screen, 9), "      ESC to exit with error.");
+
+    send_keys(session, "\r");
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 0));
+    EXPECT_EQ(trimmed_row(session.screen, 12), "Requested time is NOW!!");
+    EXPECT_TRUE(terminal_given_back(session));
+}
+
+TEST(Countdown, ArrivesTwoSecondsAhead) {
+    TempDir dir;
+    PtySession session(sample_run(dir, edition20));
+    ASSERT_NO_FATAL_FAILURE(reach_time_prompt(session, edition20));
+
+    std::string target = time_of_day_in(2);
+    send_keys(session, target + "\r");
+    ASSERT_TRUE(wait_row_is(session, 12, "Requested time: " + target));
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 0));
+    EXPECT_EQ(trimmed_row(session.screen, 14), "Time left in seconds: 00000000");
+    EXPECT_EQ(session.screen.cursor_row(), 16);
+    EXPECT_EQ(session.screen.cursor_column(), 1);
+    EXPECT_TRUE(terminal_given_back(session));
+}
+
+// A key during the countdown ends the run; the error text comes out in bright
+// white below the count, and the last clock panel is bright white too.
+TEST(Countdown, KeyGivesUpInBrightWhite) {
+    TempDir dir;
+    PtySession session(sample_run(dir, edition11));
+    ASSERT_NO_FATAL_FAILURE(reach_time_prompt(session, edition11));
+
+    send_keys(session, time_of_day_in(3600) + "\r");
+    ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: 0000"));
+    EXPECT_TRUE(cells_coloured(session.screen, 14, 1, 30, 14, 1));
+    send_keys(session, "\r");
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 4));
+    EXPECT_EQ(trimmed_row(session.screen, 17), "Error exit (ERRORLEVEL=4)");
+    EXPECT_TRUE(cells_coloured(session.screen, 17, 1, 25, 15, 1));
+    EXPECT_TRUE(cells_coloured(session.screen, 2, 1, 5, 15, 1));
+    EXPECT_TRUE(cells_coloured(session.screen, 3, 1, 5, 15, 1));
+    EXPECT_TRUE(terminal_given_back(session));
+}
+
+// The process is frozen from before the requested second until after it; the
+// second it missed still counts as arrival once it runs again.
+TEST(Countdown, StoppedAcrossTheTargetStillArrives) {
+    TempDir dir;
+    PtySession session(sample_run(dir, edition20));
+    ASSERT_NO_FATAL_FAILURE(reach_time_prompt(session, edition20));
+
+    auto typed = std::chrono::system_clock::now();
+    send_keys(session, time_of_day_in(4) + "\r");
+    ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: 0000000"));
+    ASSERT_EQ(kill(session.program, SIGSTOP), 0);
+    ASSERT_TRUE(wait_stopped(session));
+    // The requested second has ended by five seconds after it was typed.
+    std::this_thread::sleep_until(typed + std::chrono::seconds(6));
+    ASSERT_EQ(kill(session.program, SIGCONT), 0);
+
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 0));
+    EXPECT_EQ(trimmed_row(session.screen, 14), "Time left in seconds: 00000000");
+}
+
+TEST(Countdown, AcrossMidnightOnAFakedClock) {
+    TempDir dir;
+    PtySession session(faketime_launch("2026-12-31 23:59:56", sample_run(dir, edition11)));
+    ASSERT_NO_FATAL_FAILURE(reach_time_prompt(session, edition11));
+    EXPECT_EQ(trimmed_row(session.screen, 2), "Date: Thursday - 12/31/126");
+
+    send_keys(session, "0:00:02\r");
+    ASSERT_TRUE(wait_row_is(session, 12, "Requested time: 0:00:02"));
+    ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: 0000000"));
+    ASSERT_TRUE(wait_row_contains(session, 2, "Date: Friday - 1/01/127"));
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 0));
+    EXPECT_EQ(trimmed_row(session.screen, 14), "Time left in seconds: 00000000");
+    EXPECT_EQ(session.screen.row_text(3).rfind("Time: 0:00:0", 0), 0u) << screen_dump(session.screen);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The programs on a real terminal from start to their first exits: the frame
+// in its colours at several terminal sizes, the refusals of a dial file that
+// cannot be opened, and the terminal given back to the shell on every way out
+// (both exits, Ctrl-C, Ctrl-Z and resume, input at end of file).
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "dial_fixture.h"
+#include "editions.h"
+#include "pty_harness.h"
+
+namespace {
+
+const char* const please_correct = "Please correct this problem, and restart the program.";
+const char* const error_exit_text = "Error exit (ERRORLEVEL=4)";
+
+// The Dial line of the sample directory's first entry, as the given number of columns show it.
+std::string first_dial_line(const Edition& edition) {
+    return std::string("Dial? [yn] WHO='Ada Example' @(555-0101) ") + edition.script_tag + "(ADA)";
+}
+
+TEST(Frame, EachEditionDrawsTitleBarAndClockOnBlue) {
+    for (const Edition* edition : {&edition20, &edition11}) {
+        SCOPED_TRACE(edition->program);
+        TempDir dir;
+        write_bytes(path_in(dir, "phone.dir"), sample_directory(*edition->layout));
+        PtySession session(faketime_launch(
+            "2026-03-05 09:07:03", program_launch(edition->program, {"phone.dir"}, dir.path)));
+
+        ASSERT_TRUE(wait_row_is(session, 4, first_dial_line(*edition)));
+        const VtermScreen& screen = session.screen;
+        EXPECT_EQ(screen.row_text(1), title_bar(*edition));
+        EXPECT_TRUE(cells_coloured(screen, 1, 1, 80, 4, 7));
+        EXPECT_EQ(trimmed_row(screen, 2), "Date: Thursday - 3/05/126");
+        EXPECT_TRUE(cells_coloured(screen, 2, 1, 25, 7, 1));
+        EXPECT_EQ(screen.row_text(3).rfind("Time: 9:07:0", 0), 0u) << screen_dump(screen);
+        EXPECT_TRUE(cells_coloured(screen, 3, 1, 13, 7, 1));
+        EXPECT_TRUE(cells_coloured(screen, 4, 1, 80, 7, 1));
+        for (int row = 2; row <= 25; ++row)
+            EXPECT_TRUE(cells_coloured(screen, row, 1, 80, any_colour, 1)) << "row " << row;
+
+        send_keys(session, "\x1b");
+        ASSERT_TRUE(wait_exit(session));
+        EXPECT_TRUE(exited_with(session, 4));
+    }
+}
+
+// A smaller terminal shows the part of the 80x25 screen that fits, without a
+// wrapped or scrolled row; a larger one has it at the top left and nothing else.
+TEST(Frame, TerminalSizesOtherThan80x25) {
+    TempDir dir;
+    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
+    std::string bar = title_bar(edition20);
+    std::string bar_60 = repeated("\u2550", 29) + " RINGWAIT Release 2.0 " + repeated("\u2550", 9);
+    std::string dial = first_dial_line(edition20);
+    {
+        PtyLaunch small = program_launch(edition20.program, {"phone.dir"}, dir.path);
+        small.rows = 12;
+        small.columns = 60;
+        PtySession session(small);
+        ASSERT_TRUE(wait_row_is(session, 4, dial.substr(0, 60)));
+        EXPECT_EQ(session.screen.row_text(1), bar_60);
+        EXPECT_EQ(session.screen.row_text(2).rfind("Date: ", 0), 0u) << screen_dump(session.screen);
+        EXPECT_EQ(trimmed_row(session.screen, 5), "");
+        EXPECT_TRUE(cells_coloured(session.screen, 12, 1, 60, any_colour, 1));
+        send_keys(session, "\x1b");
+        ASSERT_TRUE(wait_exit(session));
+        EXPECT_TRUE(exited_with(session, 4));
+    }
+    {
+        PtyLaunch large = program_launch(edition20.program, {"phone.dir"}, dir.path);
+        large.rows = 30;
+        large.columns = 100;
+        PtySession session(large);
+        ASSERT_TRUE(wait_row_is(session, 4, dial));
+        EXPECT_EQ(trimmed_row(session.screen, 1), bar);
+        EXPECT_TRUE(cells_coloured(session.screen, 25, 1, 80, any_colour, 1));
+        EXPECT_TRUE(cells_coloured(session.screen, 1, 81, 100, any_colour, -1));
+        EXPECT_TRUE(cells_coloured(session.screen, 26, 1, 100, any_colour, -1));
+        send_keys(session, "\x1b");
+        ASSERT_TRUE(wait_exit(session));
+        EXPECT_TRUE(exited_with(session, 4));
+    }
+}
+
+// The emulator's screen is blanked right after each resize, so the frame can
+// only come back through a full repaint by the program.
+TEST(Frame, ResizeRepaintsEverything) {
+    TempDir dir;
+    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
+    PtySession session(program_launch(edition20.program, {"phone.dir"}, dir.path));
+    std::string dial = first_dial_line(edition20);
+    ASSERT_TRUE(wait_row_is(session, 4, dial));
+
+    resize_terminal(session, 20, 60);
+    forget_screen(session);
+    ASSERT_TRUE(wait_row_is(session, 4, dial.substr(0, 60)));
+    EXPECT_EQ(session.screen.row_text(1).rfind(repeated("\u2550", 29) + " RINGWAIT", 0), 0u);
+    EXPECT_EQ(session.screen.row_text(2).rfind("Date: ", 0), 0u) << screen_dump(session.screen);
+
+    resize_terminal(session, 30, 100);
+    forget_screen(session);
+    ASSERT_TRUE(wait_row_is(session, 4, dial));
+    EXPECT_EQ(trimmed_row(session.screen, 1), title_bar(edition20));
+    EXPECT_TRUE(cells_coloured(session.screen, 25, 1, 80, any_colour, 1));
+
+    send_keys(session, "\x1b");
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 4));
+}
+
+struct OpenFailure {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string message;  // row 4
+};
+
+TEST(OpenFailure, RefusedWithItsMessageThenErrorExit) {
+    const OpenFailure cases[] = {
+        {"no argument", {}, "Input PROCOMM dial file cannot be NULL."},
+        {"missing file", {"missing.dir"}, "Input PROCOMM dial file 'missing.dir' does not exist."},
+        {"missing folder", {"nowhere/phone.dir"},
+         "Input PROCOMM dial file 'nowhere/phone.dir' does not exist."},
+        {"a folder", {"folder"}, "Input PROCOMM dial file 'folder' does not exist."},
+        {"a FIFO", {"pipe.dir"}, "Input PROCOMM dial file 'pipe.dir' does not exist."},
+        {"empty argument", {""}, "Input PROCOMM dial file '' does not exist."},
+        {"extra arguments", {"missing.dir", "phone.dir", "--help"},
+         "Input PROCOMM dial file 'missing.dir' does not exist."},
+    };
+    for (const Edition* edition : {&edition20, &edition11}) {
+        for (const OpenFailure& failure : cases) {
+            SCOPED_TRACE(std::string(edition->program) + ": " + failure.what);
+            TempDir dir;
+            write_bytes(path_in(dir, "phone.dir"), sample_directory(*edition->layout));
+            ASSERT_EQ(mkdir(path_in(dir, "folder").c_str(), 0700), 0);
+            ASSERT_EQ(mkfifo(path_in(dir, "pipe.dir").c_str(), 0600), 0);
+            PtySession session(program_launch(edition->program, failure.arguments, dir.path));
+
+            ASSERT_TRUE(wait_exit(session));
+            EXPECT_TRUE(exited_with(session, 4));
+            const VtermScreen& screen = session.screen;
+            EXPECT_EQ(screen.row_text(1), title_bar(*edition));
+            EXPECT_EQ(trimmed_row(screen, 4), failure.message);
+            EXPECT_EQ(trimmed_row(screen, 5), please_correct);
+            EXPECT_EQ(trimmed_row(screen, 6), error_exit_text);
+            EXPECT_TRUE(cells_coloured(screen, 4, 1, static_cast<int>(failure.message.size()), 7, 1));
+            EXPECT_EQ(screen.cursor_row(), 8);
+            EXPECT_EQ(screen.cursor_column(), 1);
+            EXPECT_TRUE(terminal_given_back(session));
+        }
+    }
+}
+
+TEST(OpenFailure, PathWiderThanTheScreenIsWrittenWhole) {
+    TempDir dir;
+    std::string name = std::string(150, 'p') + ".dir";
+    PtySession session(program_launch(edition20.program, {name}, dir.path));
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 4));
+
+    std::string message = "Input PROCOMM dial file '" + name + "' does not exist.";
+    ASSERT_EQ(message.size(), 196u);  // rows 4 and 5 whole, 36 characters on row 6
+    EXPECT_EQ(rows_joined(session.screen, 4, 6).substr(0, message.size()), message)
+        << screen_dump(session.screen);
+    EXPECT_EQ(trimmed_row(session.screen, 6), message.substr(160));
+    EXPECT_EQ(trimmed_row(session.screen, 7), please_correct);
+    EXPECT_EQ(trimmed_row(session.screen, 8), error_exit_text);
+}
+
+TEST(TerminalGivenBack, AfterCtrlC) {
+    TempDir dir;
+    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
+    PtySession session(program_launch(edition20.program, {"phone.dir"}, dir.path));
+    ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn]"));
+
+    send_keys(session, "\x03");
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(killed_by(session, SIGINT));
+    EXPECT_EQ(session.output.find(error_exit_text), std::string::npos) << screen_dump(session.screen);
+    EXPECT_TRUE(terminal_given_back(session));
+}
+
+// Ctrl-Z gives the terminal back and stops; on resume the program takes it
+// over again and repaints the whole screen.
+TEST(TerminalGivenBack, WhileStoppedByCtrlZ) {
+    TempDir dir;
+    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
+    PtyLaunch launch = program_launch(edition20.program, {"phone.dir"}, dir.path);
+    launch.as_job = true;
+    PtySession session(launch);
+    ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn]"));
+
+    send_keys(session, "\x1a");
+    ASSERT_TRUE(wait_stopped(session));
+    pump(session, 100);
+    EXPECT_TRUE(terminal_given_back(session));
+
+    forget_screen(session);
+    ASSERT_EQ(kill(session.program, SIGCONT), 0);
+    ASSERT_TRUE(wait_row_is(session, 4, first_dial_line(edition20)));
+    EXPECT_EQ(session.screen.row_text(1), title_bar(edition20));
+    EXPECT_NE(stty_settings(session).find("-icanon"), std::string::npos);
+
+    send_keys(session, "\x1b");
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 4));
+    EXPECT_TRUE(terminal_given_back(session));
+}
+
+// With nothing more to read, every key counts as ESC: the run ends through
+// the error exit instead of hanging, and the dial file is left alone.
+TEST(TerminalGivenBack, InputAtEndOfFile) {
+    for (const Edition* edition : {&edition20, &edition11}) {
+        SCOPED_TRACE(edition->program);
+        TempDir dir;
+        Bytes original = sample_directory(*edition->layout);
+        write_bytes(path_in(dir, "phone.dir"), original);
+        PtyLaunch launch = program_launch(edition->program, {"phone.dir"}, dir.path);
+        launch.stdin_at_eof = true;
+        PtySession session(launch);
+
+        ASSERT_TRUE(wait_exit(session));
+        EXPECT_TRUE(exited_with(session, 4));
+        EXPECT_EQ(trimmed_row(session.screen, 4), first_dial_line(*edition));
+        EXPECT_EQ(trimmed_row(session.screen, 5), error_exit_text);
+        EXPECT_TRUE(session.screen.cursor_visible());
+        EXPECT_EQ(read_bytes(path_in(dir, "phone.dir")), original);
+    }
+}
+
+}  // namespace
