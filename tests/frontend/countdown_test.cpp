@@ -128,6 +128,7 @@ const JumpCase jump_cases[] = {
     {"a jump over it across midnight", 23, 59, 58, {0, 0, 1}, {5}, {no_key}, 0, "00000000"},
     {"an hour skipped forward", 1, 59, 58, {2, 30, 0}, {1, 3600}, {no_key, no_key}, 0, "00000000"},
     {"a clock set back over it", 10, 0, 10, {10, 0, 5}, {-10}, {no_key, 'x'}, 4, "00000005"},
+    {"a clock set back, the time still ahead", 10, 0, 10, {12, 0, 0}, {-10}, {no_key, 'x'}, 4, "00007200"},
 };
 
 TEST_F(CountdownTest, ARequestedSecondBetweenTwoSamplesStillArrives) {
