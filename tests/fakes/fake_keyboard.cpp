@@ -33,7 +33,13 @@ long fake_keyboard_waits() { return waits; }
 // Advances the fake clock by one tick; defined in fake_clock.cpp.
 void fake_clock_tick();
 
+// Throws at a stop_keys entry.
+void check_stop() {
+    if (next_entry < script.size() && script[next_entry] == stop_keys) throw KeysStopped{};
+}
+
 int Keyboard::key_waiting() {
+    check_stop();
     return next_entry >= script.size() || script[next_entry] != no_key;
 }
 
@@ -42,6 +48,7 @@ int Keyboard::read_key() {
         ++next_entry;
         fake_clock_tick();
     }
+    check_stop();
     if (next_entry >= script.size()) return 27;
     return script[next_entry++];
 }

@@ -9,6 +9,10 @@
 // one wait in which no key comes (the clock moves on by one tick). When the
 // script has run out, every read gives ESC, as at the end of real input.
 constexpr int no_key = -1;
+// An entry stop_keys ends the script early: the next look at the keyboard
+// throws KeysStopped, so a test can read the screen in the middle of a dialogue.
+constexpr int stop_keys = -2;
+struct KeysStopped {};
 void fake_keyboard_script(std::vector<int> codes);
 // The codes of a text, one per character.
 std::vector<int> keys(const std::string& text);

@@ -160,6 +160,19 @@ TEST_F(CallTimeTest, AnImpossibleTimeIsRefused) {
     }
 }
 
+TEST_F(CallTimeTest, TheRefusalStandsInYellowBehindTheRequestedTimeUntilTheNextKey) {
+    start_screen();
+    Screen::move_to(5, 39);
+    fake_keyboard_script(keys("24\r") + std::vector<int>{stop_keys});
+    EXPECT_THROW(enter_call_time(), KeysStopped);
+    const std::string requested = "Requested time: 24:00:00";
+    EXPECT_EQ(screen_row(12), padded(requested + "Time invalid, please reenter."));
+    EXPECT_EQ(screen_attribute(12, 1), attribute(7, 1));
+    EXPECT_EQ(screen_attribute(12, static_cast<int>(requested.size()) + 1), attribute(14, 1));
+    // The new prompt covers columns 1 to 53 only; the rejected entry stays beside it.
+    EXPECT_EQ(screen_row(11), overlay(padded(prompt), 54, "24"));
+}
+
 TEST_F(CallTimeTest, AColonAfterTheSecondsIsEchoedAndSoAreTheDigitsAfterIt) {
     EXPECT_EQ(run_dialogue(keys("01:02:03:45\r\x1b")).status, 4);
     // The ESC wiped eight cells from column 54; the rest of the entry stays.
