@@ -86,6 +86,14 @@ void enter_raw_mode() {
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
+// Notes the signal for the wait to act on.
+void catch_signal(int signal_number) {
+    struct sigaction action {};
+    action.sa_handler = note_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
 // Starts catching the handled signals; outside the wait they stay blocked.
 void catch_signals() {
     sigset_t blocked;
@@ -95,10 +103,7 @@ void catch_signals() {
     sigprocmask(SIG_BLOCK, &blocked, &previous);
     terminal.wait_mask = previous;
     for (int s : handled_signals) sigdelset(&terminal.wait_mask, s);
-    struct sigaction action {};
-    action.sa_handler = note_signal;
-    sigemptyset(&action.sa_mask);
-    for (int s : handled_signals) sigaction(s, &action, nullptr);
+    for (int s : handled_signals) catch_signal(s);
 }
 
 // Sends what the terminal needs to show the model after a takeover or a resize.
@@ -117,34 +122,31 @@ void give_back() {
     if (terminal.input_is_tty) tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal.saved);
 }
 
-// Ends the program by the signal that asked for it, the terminal given back first.
-[[noreturn]] void die_by(int signal_number) {
-    give_back();
-    terminal.started = false;
+// Takes the signal's default action now (ending or stopping the process), then
+// blocks and catches it again for when the process goes on.
+void take_default_action(int signal_number) {
     signal(signal_number, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal_number);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal_number);
+    sigprocmask(SIG_BLOCK, &only, nullptr);
+    catch_signal(signal_number);
+}
+
+// Ends the program by the signal that asked for it, the terminal given back first.
+[[noreturn]] void die_by(int signal_number) {
+    give_back();
+    terminal.started = false;
+    take_default_action(signal_number);
     _exit(128 + signal_number);
 }
 
 // Stops like an ordinary job on Ctrl-Z; on resume takes the terminal over again.
 void stop_and_resume() {
     give_back();
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(SIGTSTP);
-    // Running again.
-    sigprocmask(SIG_BLOCK, &only, nullptr);
-    struct sigaction action {};
-    action.sa_handler = note_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTSTP, &action, nullptr);
+    take_default_action(SIGTSTP);
     take_over();
 }
 
