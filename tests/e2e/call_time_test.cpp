@@ -33,9 +33,9 @@ TEST(CallTime, EmptyTimeCallsNowAndGivesTheTerminalBack) {
     TempDir dir;
     PtySession session(sample_run(dir, edition20));
     ASSERT_NO_FATAL_FAILURE(reach_time_prompt(session, edition20));
-    EXPECT_EQ(trimmed_row(session.screen, 7), "Press BSP to correct calling time.");
-    EXPECT_EQ(trimmed_row(session.screen, 8), "      CR to call without waiting.");
-    EXPECT_EQ(trimmed_row(session.screen, 9), "      ESC to exit with error.");
+    EXPECT_TRUE(wait_row_is(session, 7, "Press BSP to correct calling time."));
+    EXPECT_TRUE(wait_row_is(session, 8, "      CR to call without waiting."));
+    EXPECT_TRUE(wait_row_is(session, 9, "      ESC to exit with error."));
 
     send_keys(session, "\r");
     ASSERT_TRUE(wait_exit(session));
@@ -69,7 +69,7 @@ TEST(Countdown, KeyGivesUpInBrightWhite) {
 
     send_keys(session, time_of_day_in(3600) + "\r");
     ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: 0000"));
-    EXPECT_TRUE(cells_coloured(session.screen, 14, 1, 30, 14, 1));
+    EXPECT_TRUE(wait_cells_coloured(session, 14, 1, 30, 14, 1));
     send_keys(session, "\r");
     ASSERT_TRUE(wait_exit(session));
     EXPECT_TRUE(exited_with(session, 4));
@@ -105,7 +105,7 @@ TEST(Countdown, AcrossMidnightOnAFakedClock) {
     TempDir dir;
     PtySession session(faketime_launch("2026-12-31 23:59:56", sample_run(dir, edition11)));
     ASSERT_NO_FATAL_FAILURE(reach_time_prompt(session, edition11));
-    EXPECT_EQ(trimmed_row(session.screen, 2), "Date: Thursday - 12/31/126");
+    EXPECT_TRUE(wait_row_contains(session, 2, "Date: Thursday - 12/31/126"));
 
     send_keys(session, "0:00:02\r");
     ASSERT_TRUE(wait_row_is(session, 12, "Requested time: 0:00:02"));

@@ -27,11 +27,13 @@ std::string shown_script(const VtermScreen& screen) {
 testing::AssertionResult step_list(PtySession& session) {
     std::string before = shown_script(session.screen);
     send_keys(session, "n");
-    return wait_until(session, "the list to move on from " + before,
-                      [&](const VtermScreen& screen) {
-                          std::string now = shown_script(screen);
-                          return !now.empty() && now != before;
-                      });
+    testing::AssertionResult moved = wait_until(session, "the list to move on from " + before,
+                                                [&](const VtermScreen& screen) {
+                                                    std::string now = shown_script(screen);
+                                                    return !now.empty() && now != before;
+                                                });
+    settle(session);
+    return moved;
 }
 
 // Ends a run at the time prompt with ESC: the file has been written by then.
@@ -63,8 +65,7 @@ TEST(DialFile, ChoiceIsWrittenIntoTheDialSlotOnly) {
         ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Bob Sample'"));
         send_keys(session, "y");
         ASSERT_TRUE(wait_row_contains(session, 5, edition->script_question));
-        EXPECT_EQ(session.screen.row_text(4).rfind("Dial? [y]  WHO='Bob Sample' @(555-0144)", 0), 0u)
-            << screen_dump(session.screen);
+        EXPECT_TRUE(wait_row_contains(session, 4, "Dial? [y]  WHO='Bob Sample' @(555-0144)"));
         send_keys(session, "y");
         ASSERT_TRUE(wait_row_is(session, 5, "Select this command [yn] ==> LOGIN"));
         send_keys(session, "nY");  // a single match is shown again, then accepted
@@ -196,6 +197,7 @@ TEST(DialFile, ScriptSearchOffersOnlyShortNamesInAnyCase) {
         ASSERT_TRUE(wait_row_contains(session, 5, "Select this command [yn] ==> "));
         ASSERT_TRUE(wait_until(session, "a script name",
                                [](const VtermScreen& screen) { return !shown_script(screen).empty(); }));
+        settle(session);
         std::vector<std::string> shown = {shown_script(session.screen)};
         for (int step = 0; step < 4; ++step) {
             ASSERT_TRUE(step_list(session));

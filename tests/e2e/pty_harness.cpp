@@ -284,6 +284,29 @@ testing::AssertionResult wait_row_is(PtySession& session, int row, const std::st
         [&](const VtermScreen& screen) { return trimmed_row(screen, row) == text; }, timeout_ms);
 }
 
+testing::AssertionResult wait_cells_coloured(PtySession& session, int row, int first_column,
+                                             int last_column, int foreground, int background,
+                                             int timeout_ms) {
+    testing::AssertionResult waited = wait_until(
+        session, "the colours of row " + std::to_string(row),
+        [&](const VtermScreen& screen) {
+            return static_cast<bool>(
+                cells_coloured(screen, row, first_column, last_column, foreground, background));
+        },
+        timeout_ms);
+    if (waited) return waited;
+    return cells_coloured(session.screen, row, first_column, last_column, foreground, background);
+}
+
+void settle(PtySession& session) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(1000);
+    for (;;) {
+        std::size_t seen = session.output.size();
+        pump(session, 50);
+        if (session.output.size() == seen || Clock::now() >= deadline || session.hung_up) return;
+    }
+}
+
 testing::AssertionResult wait_exit(PtySession& session, int timeout_ms) {
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     Clock::time_point quiet_since = Clock::now();

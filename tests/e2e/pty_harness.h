@@ -73,6 +73,16 @@ testing::AssertionResult wait_row_contains(PtySession& session, int row, const s
 testing::AssertionResult wait_row_is(PtySession& session, int row, const std::string& text,
                                      int timeout_ms = default_deadline_ms);
 
+// Pumps until cells first_column to last_column of the row have these colours.
+testing::AssertionResult wait_cells_coloured(PtySession& session, int row, int first_column,
+                                             int last_column, int foreground, int background,
+                                             int timeout_ms = default_deadline_ms);
+
+// Pumps until nothing more has come for a moment: one screen update can reach
+// the terminal in pieces, and a test that reads a value off the screen (rather
+// than waiting for a known one) must see the whole of it.
+void settle(PtySession& session);
+
 // Pumps until the program has ended and its last output is on the screen.
 testing::AssertionResult wait_exit(PtySession& session, int timeout_ms = default_deadline_ms);
 

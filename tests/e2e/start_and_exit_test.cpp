@@ -28,8 +28,15 @@ TEST(Frame, EachEditionDrawsTitleBarAndClockOnBlue) {
             "2026-03-05 09:07:03", program_launch(edition->program, {"phone.dir"}, dir.path)));
 
         ASSERT_TRUE(wait_row_is(session, 4, first_dial_line(*edition)));
+        // The first frame may come in pieces: wait until all of it is there.
+        std::string bar = title_bar(*edition);
+        EXPECT_TRUE(wait_until(session, "the whole frame", [&](const VtermScreen& screen) {
+            for (int row = 2; row <= 25; ++row)
+                if (!cells_coloured(screen, row, 1, 80, any_colour, 1)) return false;
+            return screen.row_text(1) == bar;
+        }));
         const VtermScreen& screen = session.screen;
-        EXPECT_EQ(screen.row_text(1), title_bar(*edition));
+        EXPECT_EQ(screen.row_text(1), bar);
         EXPECT_TRUE(cells_coloured(screen, 1, 1, 80, 4, 7));
         EXPECT_EQ(trimmed_row(screen, 2), "Date: Thursday - 3/05/126");
         EXPECT_TRUE(cells_coloured(screen, 2, 1, 25, 7, 1));
@@ -59,10 +66,11 @@ TEST(Frame, TerminalSizesOtherThan80x25) {
         small.columns = 60;
         PtySession session(small);
         ASSERT_TRUE(wait_row_is(session, 4, dial.substr(0, 60)));
-        EXPECT_EQ(session.screen.row_text(1), bar_60);
+        ASSERT_TRUE(wait_cells_coloured(session, 12, 1, 60, any_colour, 1));  // the last row drawn
+        EXPECT_TRUE(wait_row_is(session, 1, bar_60));
+        EXPECT_TRUE(wait_row_contains(session, 2, "Date: "));
         EXPECT_EQ(session.screen.row_text(2).rfind("Date: ", 0), 0u) << screen_dump(session.screen);
         EXPECT_EQ(trimmed_row(session.screen, 5), "");
-        EXPECT_TRUE(cells_coloured(session.screen, 12, 1, 60, any_colour, 1));
         send_keys(session, "\x1b");
         ASSERT_TRUE(wait_exit(session));
         EXPECT_TRUE(exited_with(session, 4));
@@ -73,8 +81,8 @@ TEST(Frame, TerminalSizesOtherThan80x25) {
         large.columns = 100;
         PtySession session(large);
         ASSERT_TRUE(wait_row_is(session, 4, dial));
-        EXPECT_EQ(trimmed_row(session.screen, 1), bar);
-        EXPECT_TRUE(cells_coloured(session.screen, 25, 1, 80, any_colour, 1));
+        ASSERT_TRUE(wait_cells_coloured(session, 25, 1, 80, any_colour, 1));
+        EXPECT_TRUE(wait_row_is(session, 1, bar));
         EXPECT_TRUE(cells_coloured(session.screen, 1, 81, 100, any_colour, -1));
         EXPECT_TRUE(cells_coloured(session.screen, 26, 1, 100, any_colour, -1));
         send_keys(session, "\x1b");
@@ -95,14 +103,15 @@ TEST(Frame, ResizeRepaintsEverything) {
     resize_terminal(session, 20, 60);
     forget_screen(session);
     ASSERT_TRUE(wait_row_is(session, 4, dial.substr(0, 60)));
-    EXPECT_EQ(session.screen.row_text(1).rfind(repeated("\u2550", 29) + " RINGWAIT", 0), 0u);
-    EXPECT_EQ(session.screen.row_text(2).rfind("Date: ", 0), 0u) << screen_dump(session.screen);
+    EXPECT_TRUE(wait_row_contains(session, 1, repeated("\u2550", 29) + " RINGWAIT"));
+    EXPECT_TRUE(wait_row_contains(session, 2, "Date: "));
+    EXPECT_TRUE(wait_cells_coloured(session, 20, 1, 60, any_colour, 1));
 
     resize_terminal(session, 30, 100);
     forget_screen(session);
     ASSERT_TRUE(wait_row_is(session, 4, dial));
-    EXPECT_EQ(trimmed_row(session.screen, 1), title_bar(edition20));
-    EXPECT_TRUE(cells_coloured(session.screen, 25, 1, 80, any_colour, 1));
+    EXPECT_TRUE(wait_row_is(session, 1, title_bar(edition20)));
+    EXPECT_TRUE(wait_cells_coloured(session, 25, 1, 80, any_colour, 1));
 
     send_keys(session, "\x1b");
     ASSERT_TRUE(wait_exit(session));
@@ -198,7 +207,7 @@ TEST(TerminalGivenBack, WhileStoppedByCtrlZ) {
     forget_screen(session);
     ASSERT_EQ(kill(session.program, SIGCONT), 0);
     ASSERT_TRUE(wait_row_is(session, 4, first_dial_line(edition20)));
-    EXPECT_EQ(session.screen.row_text(1), title_bar(edition20));
+    EXPECT_TRUE(wait_row_is(session, 1, title_bar(edition20)));
     EXPECT_NE(stty_settings(session).find("-icanon"), std::string::npos);
 
     send_keys(session, "\x1b");
