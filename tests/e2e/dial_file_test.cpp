@@ -70,13 +70,12 @@ TEST(DialFile, ChoiceIsWrittenIntoTheDialSlotOnly) {
         ASSERT_TRUE(wait_row_is(session, 5, "Select this command [yn] ==> LOGIN"));
         send_keys(session, "nY");  // a single match is shown again, then accepted
         ASSERT_TRUE(wait_row_is(session, 5, "Select this command [y]  ==> LOGIN"));
-        give_up_at_time_prompt(session);
+        ASSERT_NO_FATAL_FAILURE(give_up_at_time_prompt(session));
 
         Bytes expected = original;
         Bytes chosen = entry_bytes(original, layout, 4);
-        const char field[] = "LOGIN";
-        for (int i = 0; i <= 5; ++i) chosen[static_cast<std::size_t>(layout.script_offset + i)] =
-                                         static_cast<unsigned char>(field[i]);
+        const char field[] = "LOGIN";  // with its zero byte; the old name's tail stays after it
+        std::copy(field, field + sizeof field, chosen.begin() + layout.script_offset);
         std::copy(chosen.begin(), chosen.end(), expected.begin() + layout.header_size);
         expected.insert(expected.end(), trailer.begin(), trailer.end());
         Bytes written = read_bytes(path_in(dir, "phone.dir"));
@@ -211,7 +210,7 @@ TEST(DialFile, ScriptSearchOffersOnlyShortNamesInAnyCase) {
         while (shown_script(session.screen) != "EIGHTCHR") ASSERT_TRUE(step_list(session));
         send_keys(session, "y");
         ASSERT_TRUE(wait_row_is(session, 5, "Select this command [y]  ==> EIGHTCHR"));
-        give_up_at_time_prompt(session);
+        ASSERT_NO_FATAL_FAILURE(give_up_at_time_prompt(session));
 
         Bytes written = read_bytes(path_in(dir, "phone.dir"));
         ASSERT_EQ(written.size(), static_cast<std::size_t>(image_size(layout)));

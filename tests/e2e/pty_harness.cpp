@@ -120,6 +120,7 @@ void forward_replies(PtySession& session) {
     session.screen.replies.clear();
 }
 
+// How the program ended, or that it has not, in words.
 std::string describe_status(const PtySession& session) {
     if (!session.reaped) return "still running";
     int status = session.wait_status;
@@ -130,11 +131,13 @@ std::string describe_status(const PtySession& session) {
     return "wait status " + std::to_string(status);
 }
 
+// A failed wait: what was awaited, how the program stands, and the screen.
 testing::AssertionResult failure(PtySession& session, const std::string& what) {
     return testing::AssertionFailure() << what << "; the program " << describe_status(session)
                                        << "\n" << screen_dump(session.screen);
 }
 
+// Milliseconds left until the deadline, negative once it has passed.
 long remaining_ms(Clock::time_point deadline) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
 }
