@@ -53,14 +53,21 @@ void draw_title_bar(const DirectoryLayout& layout) {
     Screen::write(line);
 }
 
+// True for a regular file that has a write permission bit. A file without one
+// is read-only, and is refused even for a user whose rights would let the
+// open through.
+bool usable_dial_file(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0; }
+
 // Opens the dial file for reading and writing, as raw bytes, never creating
-// it. Anything but a regular file (a folder, a FIFO, a device) counts as
-// missing; the open does not wait on a FIFO.
+// it. Anything but a writable regular file (a folder, a FIFO, a device, a
+// read-only file) counts as missing. The kind is looked at before the open, so
+// no device is opened, and again after it, in case the path changed between.
 int open_dial_file(const char* path) {
+    struct stat info {};
+    if (stat(path, &info) != 0 || !usable_dial_file(info)) return -1;
     int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !usable_dial_file(info)) {
         close(fd);
         return -1;
     }

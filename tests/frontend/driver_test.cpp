@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ TEST_F(DriverTest, AFileThatCannotBeOpenedIsReportedWithItsPath) {
     TempDir temp;
     std::string missing = temp.file("none.dir");
     std::string no_folder = temp.file("gone/dial.dir");
+    // A read-only dial file, refused even where the user's rights would let it open.
+    std::string read_only = temp.file("locked.dir");
+    write_file(read_only, dial_file(layout_r20, layout_r20.image_size));
+    chmod(read_only.c_str(), 0444);
     struct {
         const char* name;
         std::vector<std::string> arguments;
@@ -75,6 +80,7 @@ TEST_F(DriverTest, AFileThatCannotBeOpenedIsReportedWithItsPath) {
         {"a missing folder", {no_folder}, no_folder},
         {"a folder", {temp.path}, temp.path},
         {"a device", {"/dev/null"}, "/dev/null"},
+        {"a read-only file", {read_only}, read_only},
         {"an empty argument", {""}, ""},
         {"further arguments change nothing", {missing, "extra", "more"}, missing},
     };
