@@ -6,33 +6,40 @@
 #include <ctime>
 
 namespace {
+
 std::time_t last_second = 0;
 
-std::tm read_local(long* hundredths) {
+timespec read_clock() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    last_second = now.tv_sec;
+    return now;
+}
+
+std::tm local_time(const timespec& now) {
     std::tm local{};
     localtime_r(&now.tv_sec, &local);
-    if (hundredths != nullptr) *hundredths = now.tv_nsec / 10'000'000;
     return local;
 }
+
 }  // namespace
 
-// The second of the latest reading, in seconds since the epoch.
+// The second of the latest reading of the time of day, in seconds since the
+// epoch. The date's reading does not count: the panel reads the date after the
+// time, and a second that began between the two must still be shown.
 std::time_t clock_last_second() { return last_second; }
 
 TimeOfDay Clock::now() {
-    long hundredths = 0;
-    std::tm local = read_local(&hundredths);
+    timespec now = read_clock();
+    last_second = now.tv_sec;
+    std::tm local = local_time(now);
     // A leap second shows as the last second of its minute.
     int second = local.tm_sec > 59 ? 59 : local.tm_sec;
     return {static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
-            static_cast<std::uint8_t>(second), static_cast<std::uint8_t>(hundredths)};
+            static_cast<std::uint8_t>(second), static_cast<std::uint8_t>(now.tv_nsec / 10'000'000)};
 }
 
 CalendarDate Clock::today() {
-    std::tm local = read_local(nullptr);
+    std::tm local = local_time(read_clock());
     return {static_cast<std::uint8_t>(local.tm_mday), static_cast<std::uint8_t>(local.tm_mon + 1),
             static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint8_t>(local.tm_wday)};
 }
