@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr int handled_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+// The signals that end the program; SIGPIPE comes when the terminal's reader is gone.
+constexpr int fatal_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int handled_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH};
 
 struct TerminalState {
     bool started = false;      // between start and finish
@@ -94,7 +96,8 @@ void catch_signal(int signal_number) {
     sigaction(signal_number, &action, nullptr);
 }
 
-// Starts catching the handled signals; outside the wait they stay blocked.
+// Starts catching the handled signals; outside the wait they stay blocked. A
+// signal the parent set to be ignored (as nohup does) stays ignored.
 void catch_signals() {
     sigset_t blocked;
     sigemptyset(&blocked);
@@ -103,8 +106,25 @@ void catch_signals() {
     sigprocmask(SIG_BLOCK, &blocked, &previous);
     terminal.wait_mask = previous;
     for (int s : handled_signals) sigdelset(&terminal.wait_mask, s);
-    for (int s : handled_signals) catch_signal(s);
+    for (int s : handled_signals) {
+        struct sigaction inherited {};
+        sigaction(s, nullptr, &inherited);
+        if (inherited.sa_handler != SIG_IGN) catch_signal(s);
+    }
 }
+
+// A signal that ends the program, noted or still blocked; 0 when there is none.
+int fatal_signal_waiting() {
+    if (fatal_signal != 0) return fatal_signal;
+    sigset_t pending;
+    sigpending(&pending);
+    for (int s : fatal_signals)
+        if (sigismember(&pending, s) == 1) return s;
+    return 0;
+}
+
+// True when the program's process group owns the terminal (or there is none).
+bool in_foreground() { return !terminal.input_is_tty || tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 // Sends what the terminal needs to show the model after a takeover or a resize.
 void take_over() {
@@ -135,23 +155,35 @@ void take_default_action(int signal_number) {
     catch_signal(signal_number);
 }
 
-// Ends the program by the signal that asked for it, the terminal given back first.
-[[noreturn]] void die_by(int signal_number) {
-    give_back();
+// Ends the program by the signal that asked for it, the terminal given back
+// first unless it is the shell's already.
+[[noreturn]] void die_by(int signal_number, bool terminal_held) {
+    if (terminal_held) give_back();
     terminal.started = false;
     take_default_action(signal_number);
     _exit(128 + signal_number);
 }
 
-// Stops like an ordinary job on Ctrl-Z; on resume takes the terminal over again.
+// Stops like an ordinary job on Ctrl-Z. On resume in the foreground takes the
+// terminal over again, with the modes the shell has now. A job resumed in the
+// background waits, without touching the terminal, until it is brought to the
+// foreground; one ended while stopped (kill %1) ends at once.
 void stop_and_resume() {
     give_back();
     take_default_action(SIGTSTP);
+    while (fatal_signal_waiting() == 0 && !in_foreground()) {
+        // No signal marks the moment the shell hands the terminal over, so look
+        // now and then.
+        timespec pause{0, 100'000'000};
+        ppoll(nullptr, 0, &pause, &terminal.wait_mask);
+    }
+    if (int s = fatal_signal_waiting(); s != 0) die_by(s, false);
+    if (terminal.input_is_tty) tcgetattr(STDIN_FILENO, &terminal.saved);
     take_over();
 }
 
 void act_on_signals() {
-    if (fatal_signal != 0) die_by(fatal_signal);
+    if (fatal_signal != 0) die_by(fatal_signal, true);
     if (stop_requested != 0) {
         stop_requested = 0;
         stop_and_resume();

@@ -189,6 +189,22 @@ TEST(TerminalGivenBack, AfterCtrlC) {
     EXPECT_TRUE(terminal_given_back(session));
 }
 
+// A signal the caller set to be ignored (a script's trap, nohup) stays ignored.
+TEST(TerminalGivenBack, CtrlCIgnoredByTheCallerStaysIgnored) {
+    TempDir dir;
+    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
+    PtyLaunch launch = program_launch(edition20.program, {"phone.dir"}, dir.path);
+    launch.command.insert(launch.command.begin(), {"/bin/sh", "-c", "trap '' INT; exec \"$0\" \"$@\""});
+    PtySession session(launch);
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
+
+    send_keys(session, "\x03n");
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Bob Sample'"));
+    send_keys(session, "\x1b");
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 4));
+}
+
 // Ctrl-Z gives the terminal back and stops; on resume the program takes it
 // over again and repaints the whole screen.
 TEST(TerminalGivenBack, WhileStoppedByCtrlZ) {
@@ -213,6 +229,28 @@ TEST(TerminalGivenBack, WhileStoppedByCtrlZ) {
     send_keys(session, "\x1b");
     ASSERT_TRUE(wait_exit(session));
     EXPECT_TRUE(exited_with(session, 4));
+    EXPECT_TRUE(terminal_given_back(session));
+}
+
+// A stopped job that is sent SIGTERM and then continued, as the shell's
+// kill %1 does, ends by the signal at once, without taking the terminal again.
+TEST(TerminalGivenBack, StoppedJobEndsWhenKilled) {
+    TempDir dir;
+    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
+    PtyLaunch launch = program_launch(edition20.program, {"phone.dir"}, dir.path);
+    launch.as_job = true;
+    PtySession session(launch);
+    ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn]"));
+
+    send_keys(session, "\x1a");
+    ASSERT_TRUE(wait_stopped(session));
+    pump(session, 100);
+    forget_screen(session);
+    ASSERT_EQ(kill(session.program, SIGTERM), 0);
+    ASSERT_EQ(kill(session.program, SIGCONT), 0);
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(killed_by(session, SIGTERM));
+    EXPECT_EQ(trimmed_row(session.screen, 1), "") << "the screen was painted again";
     EXPECT_TRUE(terminal_given_back(session));
 }
 
