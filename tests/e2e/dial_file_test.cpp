@@ -39,9 +39,7 @@ testing::AssertionResult step_list(PtySession& session) {
 // Ends a run at the time prompt with ESC: the file has been written by then.
 void give_up_at_time_prompt(PtySession& session) {
     ASSERT_TRUE(wait_row_is(session, 11, time_prompt));
-    send_keys(session, "\x1b");
-    ASSERT_TRUE(wait_exit(session));
-    EXPECT_TRUE(exited_with(session, 4));
+    ASSERT_TRUE(escape_gives_up(session));
 }
 
 // Entry 4 is chosen after declining entry 1 and gets LOGIN from the only
@@ -100,9 +98,7 @@ TEST(DialFile, EscapeAtDialLineLeavesFileUntouched) {
         ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
         send_keys(session, "n");
         ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Bob Sample'"));
-        send_keys(session, "\x1b");
-        ASSERT_TRUE(wait_exit(session));
-        EXPECT_TRUE(exited_with(session, 4));
+        ASSERT_TRUE(escape_gives_up(session));
         EXPECT_EQ(trimmed_row(session.screen, 5), error_exit_text);
         EXPECT_EQ(read_bytes(path_in(dir, "phone.dir")), original);
     }

@@ -349,6 +349,12 @@ testing::AssertionResult exited_with(const PtySession& session, int code) {
                                        << screen_dump(session.screen);
 }
 
+testing::AssertionResult escape_gives_up(PtySession& session) {
+    send_keys(session, "\x1b");
+    if (testing::AssertionResult ended = wait_exit(session); !ended) return ended;
+    return exited_with(session, 4);
+}
+
 testing::AssertionResult killed_by(const PtySession& session, int signal_number) {
     if (session.reaped && WIFSIGNALED(session.wait_status) &&
         WTERMSIG(session.wait_status) == signal_number)

@@ -92,6 +92,10 @@ testing::AssertionResult wait_stopped(PtySession& session, int timeout_ms = defa
 // Success when the reaped program ended with this exit code.
 testing::AssertionResult exited_with(const PtySession& session, int code);
 
+// Sends ESC, waits for the program to end and succeeds when it ended with the
+// error exit's status 4.
+testing::AssertionResult escape_gives_up(PtySession& session);
+
 // Success when the reaped program was ended by this signal.
 testing::AssertionResult killed_by(const PtySession& session, int signal_number);
 

@@ -46,9 +46,7 @@ TEST(Frame, EachEditionDrawsTitleBarAndClockOnBlue) {
         for (int row = 2; row <= 25; ++row)
             EXPECT_TRUE(cells_coloured(screen, row, 1, 80, any_colour, 1)) << "row " << row;
 
-        send_keys(session, "\x1b");
-        ASSERT_TRUE(wait_exit(session));
-        EXPECT_TRUE(exited_with(session, 4));
+        ASSERT_TRUE(escape_gives_up(session));
     }
 }
 
@@ -71,9 +69,7 @@ TEST(Frame, TerminalSizesOtherThan80x25) {
         EXPECT_TRUE(wait_row_contains(session, 2, "Date: "));
         EXPECT_EQ(session.screen.row_text(2).rfind("Date: ", 0), 0u) << screen_dump(session.screen);
         EXPECT_EQ(trimmed_row(session.screen, 5), "");
-        send_keys(session, "\x1b");
-        ASSERT_TRUE(wait_exit(session));
-        EXPECT_TRUE(exited_with(session, 4));
+        ASSERT_TRUE(escape_gives_up(session));
     }
     {
         PtyLaunch large = program_launch(edition20.program, {"phone.dir"}, dir.path);
@@ -85,9 +81,7 @@ TEST(Frame, TerminalSizesOtherThan80x25) {
         EXPECT_TRUE(wait_row_is(session, 1, bar));
         EXPECT_TRUE(cells_coloured(session.screen, 1, 81, 100, any_colour, -1));
         EXPECT_TRUE(cells_coloured(session.screen, 26, 1, 100, any_colour, -1));
-        send_keys(session, "\x1b");
-        ASSERT_TRUE(wait_exit(session));
-        EXPECT_TRUE(exited_with(session, 4));
+        ASSERT_TRUE(escape_gives_up(session));
     }
 }
 
@@ -113,9 +107,7 @@ TEST(Frame, ResizeRepaintsEverything) {
     EXPECT_TRUE(wait_row_is(session, 1, title_bar(edition20)));
     EXPECT_TRUE(wait_cells_coloured(session, 25, 1, 80, any_colour, 1));
 
-    send_keys(session, "\x1b");
-    ASSERT_TRUE(wait_exit(session));
-    EXPECT_TRUE(exited_with(session, 4));
+    ASSERT_TRUE(escape_gives_up(session));
 }
 
 struct OpenFailure {
@@ -200,9 +192,7 @@ TEST(TerminalGivenBack, CtrlCIgnoredByTheCallerStaysIgnored) {
 
     send_keys(session, "\x03n");
     ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Bob Sample'"));
-    send_keys(session, "\x1b");
-    ASSERT_TRUE(wait_exit(session));
-    EXPECT_TRUE(exited_with(session, 4));
+    ASSERT_TRUE(escape_gives_up(session));
 }
 
 // Ctrl-Z gives the terminal back and stops; on resume the program takes it
@@ -226,9 +216,7 @@ TEST(TerminalGivenBack, WhileStoppedByCtrlZ) {
     EXPECT_TRUE(wait_row_is(session, 1, title_bar(edition20)));
     EXPECT_NE(stty_settings(session).find("-icanon"), std::string::npos);
 
-    send_keys(session, "\x1b");
-    ASSERT_TRUE(wait_exit(session));
-    EXPECT_TRUE(exited_with(session, 4));
+    ASSERT_TRUE(escape_gives_up(session));
     EXPECT_TRUE(terminal_given_back(session));
 }
 
