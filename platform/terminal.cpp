@@ -33,6 +33,7 @@ struct TerminalState {
     sigset_t wait_mask{};      // the signal mask while waiting: the handled signals open
     ScreenCells shown{};       // what the terminal shows
     bool repaint = true;       // what the terminal shows is unknown
+    int attribute = unknown_attribute;  // the colours the terminal has in effect
     TerminalSize size{screen_rows, screen_columns};
     std::string out;           // bytes of one flush, kept to avoid reallocating
 };
@@ -138,6 +139,7 @@ void give_back() {
     Terminal::flush();
     std::string restore;
     render_restore(Screen::cells(), terminal.size, restore);
+    terminal.attribute = unknown_attribute;
     write_all(restore);
     if (terminal.input_is_tty) tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal.saved);
 }
@@ -208,8 +210,11 @@ void Terminal::flush() {
     if (!terminal.started) return;
     const ScreenCells& now = Screen::cells();
     terminal.out.clear();
-    if (terminal.repaint) terminal.out += "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-    render_changes(terminal.shown, now, terminal.repaint, terminal.size, terminal.out);
+    if (terminal.repaint) {
+        terminal.out += "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+        terminal.attribute = unknown_attribute;
+    }
+    render_changes(terminal.shown, now, terminal.repaint, terminal.size, terminal.attribute, terminal.out);
     if (!terminal.out.empty()) write_all(terminal.out);
     terminal.shown = now;
     terminal.repaint = false;

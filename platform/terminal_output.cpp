@@ -66,11 +66,12 @@ ScreenPosition clamped_position(ScreenPosition position, TerminalSize size) {
 
 // Sends the changed cells that fit, then the cursor's visibility and place.
 void render_changes(const ScreenCells& shown, const ScreenCells& now, bool repaint, TerminalSize size,
-                    std::string& out) {
+                    int& attribute_in_effect, std::string& out) {
     const std::size_t start = out.size();
     const int rows = std::min(size.rows, screen_rows);
     const int columns = std::min(size.columns, screen_columns);
     RenderState state;
+    state.attribute = attribute_in_effect;
     for (int row = 1; row <= rows; ++row) {
         for (int column = 1; column <= columns; ++column) {
             const Cell& cell = now.cells[row - 1][column - 1];
@@ -85,6 +86,7 @@ void render_changes(const ScreenCells& shown, const ScreenCells& now, bool repai
             state.attribute = cell.attribute;
         }
     }
+    attribute_in_effect = state.attribute;
     if (repaint || shown.cursor_visible != now.cursor_visible) out += now.cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
     if (!now.cursor_visible) return;
     if (out.size() == start && !repaint && shown.position == now.position) return;

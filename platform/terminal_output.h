@@ -11,11 +11,17 @@ struct TerminalSize {
     int columns;
 };
 
+// The colours the terminal has in effect: a cell attribute, or -1 when unknown.
+// Kept from one rendering to the next, so the colours of a ticking clock are
+// not sent again each second.
+constexpr int unknown_attribute = -1;
+
 // Appends to out the bytes that take a terminal showing shown (of the given size)
 // to now. With repaint set, what the terminal shows is unknown and every cell
-// that fits is sent. Assumes autowrap is off.
+// that fits is sent. Assumes autowrap is off. attribute_in_effect is read and
+// updated.
 void render_changes(const ScreenCells& shown, const ScreenCells& now, bool repaint,
-                    TerminalSize size, std::string& out);
+                    TerminalSize size, int& attribute_in_effect, std::string& out);
 
 // The bytes that leave the terminal for the shell: colours reset, autowrap on,
 // cursor shown and standing at the text position (kept inside the terminal).

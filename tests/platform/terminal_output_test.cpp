@@ -44,7 +44,8 @@ ScreenCells busy_screen() {
 std::string rendered(const ScreenCells& shown, const ScreenCells& now, bool repaint = false,
                      TerminalSize size = full_size) {
     std::string out;
-    render_changes(shown, now, repaint, size, out);
+    int attribute = unknown_attribute;
+    render_changes(shown, now, repaint, size, attribute, out);
     return out;
 }
 
@@ -100,6 +101,25 @@ TEST(TerminalOutput, OneChangedCellCostsOneMoveOneColourOneGlyph) {
     EXPECT_EQ(rendered(shown, now), "\x1b[5;10H\x1b[0;93;44m\xe2\x95\x90\x1b[2;3H");
     now.position = shown.position = {5, 11};
     EXPECT_EQ(rendered(shown, now), "\x1b[5;10H\x1b[0;93;44m\xe2\x95\x90");
+}
+
+// A clock that ticks in the colours already in effect costs a move and its digits only.
+TEST(TerminalOutput, ColoursInEffectAreNotSentAgainInTheNextRendering) {
+    ScreenCells shown = blank_screen();
+    shown.cursor_visible = false;
+    ScreenCells now = shown;
+    int attribute = unknown_attribute;
+    std::string out;
+    now.cells[2][12] = {'6', 0x17};
+    render_changes(shown, now, false, full_size, attribute, out);
+    EXPECT_EQ(out, "\x1b[3;13H\x1b[0;37;44m6");
+    EXPECT_EQ(attribute, 0x17);
+
+    shown = now;
+    now.cells[2][12] = {'7', 0x17};
+    out.clear();
+    render_changes(shown, now, false, full_size, attribute, out);
+    EXPECT_EQ(out, "\x1b[3;13H7");
 }
 
 TEST(TerminalOutput, MovesOnlyWhereARunBreaksAndColoursOnlyWhereTheyChange) {
