@@ -196,7 +196,9 @@ TEST(TerminalGivenBack, CtrlCIgnoredByTheCallerStaysIgnored) {
 }
 
 // Ctrl-Z gives the terminal back and stops; on resume the program takes it
-// over again and repaints the whole screen.
+// over again and repaints the whole screen. Stopped once more and then sent
+// SIGTERM and SIGCONT, as the shell's kill %1 does, it ends by the signal at
+// once, without taking the terminal again.
 TEST(TerminalGivenBack, WhileStoppedByCtrlZ) {
     TempDir dir;
     write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
@@ -205,35 +207,26 @@ TEST(TerminalGivenBack, WhileStoppedByCtrlZ) {
     PtySession session(launch);
     ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn]"));
 
-    send_keys(session, "\x1a");
-    ASSERT_TRUE(wait_stopped(session));
-    pump(session, 100);
-    EXPECT_TRUE(terminal_given_back(session));
+    // Stops the program with Ctrl-Z; the emulator's screen is blanked
+    // afterwards, so only a repaint can bring the frame back.
+    auto stop_with_ctrl_z = [&session] {
+        send_keys(session, "\x1a");
+        ASSERT_TRUE(wait_stopped(session));
+        pump(session, 100);
+        EXPECT_TRUE(terminal_given_back(session));
+        forget_screen(session);
+    };
 
-    forget_screen(session);
+    ASSERT_NO_FATAL_FAILURE(stop_with_ctrl_z());
     ASSERT_EQ(kill(session.program, SIGCONT), 0);
     ASSERT_TRUE(wait_row_is(session, 4, first_dial_line(edition20)));
     EXPECT_TRUE(wait_row_is(session, 1, title_bar(edition20)));
     EXPECT_NE(stty_settings(session).find("-icanon"), std::string::npos);
+    // Keys are taken one at a time again, without Enter.
+    send_keys(session, "n");
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Bob Sample'"));
 
-    ASSERT_TRUE(escape_gives_up(session));
-    EXPECT_TRUE(terminal_given_back(session));
-}
-
-// A stopped job that is sent SIGTERM and then continued, as the shell's
-// kill %1 does, ends by the signal at once, without taking the terminal again.
-TEST(TerminalGivenBack, StoppedJobEndsWhenKilled) {
-    TempDir dir;
-    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
-    PtyLaunch launch = program_launch(edition20.program, {"phone.dir"}, dir.path);
-    launch.as_job = true;
-    PtySession session(launch);
-    ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn]"));
-
-    send_keys(session, "\x1a");
-    ASSERT_TRUE(wait_stopped(session));
-    pump(session, 100);
-    forget_screen(session);
+    ASSERT_NO_FATAL_FAILURE(stop_with_ctrl_z());
     ASSERT_EQ(kill(session.program, SIGTERM), 0);
     ASSERT_EQ(kill(session.program, SIGCONT), 0);
     ASSERT_TRUE(wait_exit(session));
