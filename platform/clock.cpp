@@ -23,9 +23,8 @@ std::tm local_time(const timespec& now) {
 
 }  // namespace
 
-// The second of the latest reading of the time of day, in seconds since the
-// epoch. The date's reading does not count: the panel reads the date after the
-// time, and a second that began between the two must still be shown.
+// The date's reading does not count: the panel reads the date after the time,
+// and a second that began between the two must still be shown.
 std::time_t clock_last_second() { return last_second; }
 
 TimeOfDay Clock::now() {

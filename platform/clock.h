@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 struct CalendarDate {
     std::uint8_t day;       // 1 to 31
@@ -26,3 +27,7 @@ TimeOfDay now();
 CalendarDate today();
 
 }  // namespace Clock
+
+// The second of the latest reading of the time of day, in seconds since the
+// epoch; the keyboard times its wait for the next second from it.
+std::time_t clock_last_second();

@@ -11,11 +11,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "clock.h"
 #include "key_decoder.h"
 #include "terminal.h"
-
-// The second of the clock's latest reading; defined in clock.cpp.
-std::time_t clock_last_second();
 
 namespace {
 
@@ -91,7 +89,7 @@ int Keyboard::key_waiting() {
 
 int Keyboard::read_key() {
     while (Keyboard::key_waiting() == 0) Terminal::wait_readable(second_ns);
-    if (keyboard.code_count == 0) return 27;  // input has ended
+    if (keyboard.code_count == 0) return key_esc;  // input has ended
     int code = keyboard.codes[keyboard.code_start];
     keyboard.code_start = (keyboard.code_start + 1) % (sizeof keyboard.codes / sizeof keyboard.codes[0]);
     --keyboard.code_count;

@@ -3,6 +3,11 @@
 // code. Once input has ended, every read gives ESC (27).
 #pragma once
 
+// The key codes the dialogues act on by name.
+constexpr int key_bsp = 8;
+constexpr int key_cr = 13;
+constexpr int key_esc = 27;
+
 namespace Keyboard {
 
 // Nonzero when a key code is waiting; neither waits for a key nor consumes one.

@@ -5,6 +5,13 @@
 
 #include <cstdint>
 
+// The PC colours the program uses, as foreground or background numbers.
+constexpr int blue = 1;
+constexpr int red = 4;
+constexpr int light_grey = 7;
+constexpr int yellow = 14;
+constexpr int bright_white = 15;
+
 constexpr int screen_rows = 25;
 constexpr int screen_columns = 80;
 

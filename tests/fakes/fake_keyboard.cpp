@@ -30,9 +30,6 @@ std::size_t fake_keyboard_remaining() { return script.size() - next_entry; }
 
 long fake_keyboard_waits() { return waits; }
 
-// Advances the fake clock by one tick; defined in fake_clock.cpp.
-void fake_clock_tick();
-
 // Throws at a stop_keys entry.
 void check_stop() {
     if (next_entry < script.size() && script[next_entry] == stop_keys) throw KeysStopped{};

@@ -26,6 +26,8 @@ long fake_keyboard_waits();
 // steps have run out). Steps may be negative (a clock set back).
 void fake_clock_set(int year, int month, int day, int hour, int minute, int second);
 void fake_clock_tick_steps(std::vector<long> steps);
+// Moves the clock on by the next tick step; the keyboard's waits call it.
+void fake_clock_tick();
 void fake_clock_advance(long seconds);
 // How many times Clock::now has been called since the clock was set.
 long fake_clock_now_reads();

@@ -3,6 +3,7 @@
 // question row on the screen and the text position at return.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 

@@ -68,9 +68,15 @@ int on_termprop(VTermProp prop, VTermValue* value, void* user) {
     return 1;
 }
 
-const VTermScreenCallbacks screen_callbacks = {
-    nullptr, nullptr, nullptr, on_termprop, nullptr, nullptr, nullptr, nullptr,
-};
+// Only the property callback is set; the rest stay null whatever fields the
+// library's version of the struct has.
+VTermScreenCallbacks make_screen_callbacks() {
+    VTermScreenCallbacks callbacks{};
+    callbacks.settermprop = on_termprop;
+    return callbacks;
+}
+
+const VTermScreenCallbacks screen_callbacks = make_screen_callbacks();
 
 // The libvterm cell at a 1-based position; a blank one outside the screen.
 VTermScreenCell cell_at(const VtermScreen& s, int row, int column) {
