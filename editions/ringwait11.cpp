@@ -1,9 +1,9 @@
 // ringwait11: the edition for Release 1.1 dial files and "*.CMD" command files.
 #include "dial_directory.h"
 #include "driver.h"
-#include "terminal.h"
+#include "program.h"
 
 int main(int argc, char** argv) {
-    Terminal::start();
+    if (!Program::begin()) return error_status;
     run_driver(argc, argv, layout_r11);
 }

@@ -1,9 +1,9 @@
 // ringwait20: the edition for Release 2.0 dial files and "*.ASP" script files.
 #include "dial_directory.h"
 #include "driver.h"
-#include "terminal.h"
+#include "program.h"
 
 int main(int argc, char** argv) {
-    Terminal::start();
+    if (!Program::begin()) return error_status;
     run_driver(argc, argv, layout_r20);
 }

@@ -17,7 +17,7 @@
 #include "call_time.h"
 #include "clock_panel.h"
 #include "countdown.h"
-#include "program_end.h"
+#include "program.h"
 #include "screen.h"
 #include "script_dialogue.h"
 #include "select_entry.h"

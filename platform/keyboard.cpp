@@ -1,7 +1,10 @@
-// The keyboard, read from stdin. Bytes are decoded into PC key codes as they
-// arrive; an ESC that may start a key sequence is held for at most 50 ms for
-// the rest of it. Once stdin has ended, every read is ESC, so any dialogue
-// ends through its ESC path instead of waiting for keys that cannot come.
+// The keyboard, read from the descriptor it is started on. Bytes are decoded
+// into PC key codes as they arrive; an ESC that may start a key sequence is
+// held for at most 50 ms for the rest of it. Once input has ended, every read
+// is ESC, so any dialogue ends through its ESC path instead of waiting for
+// keys that cannot come. Every look at the keyboard passes through the
+// terminal's one wait, so a stop or a resize is acted on even while keys
+// arrive without a pause.
 #include "keyboard.h"
 
 #include <poll.h>
@@ -21,12 +24,13 @@ constexpr long escape_wait_ns = 50'000'000;
 constexpr long second_ns = 1'000'000'000;
 
 struct KeyboardState {
+    int fd = -1;               // the input; none until started
     unsigned char bytes[256];  // read but not yet decoded
     std::size_t byte_count = 0;
     int codes[8];              // decoded but not yet read
     std::size_t code_start = 0;
     std::size_t code_count = 0;
-    bool ended = false;        // stdin has reached its end or failed
+    bool ended = false;        // the input has reached its end or failed
 };
 
 KeyboardState keyboard;
@@ -37,13 +41,14 @@ long monotonic_ns() {
     return now.tv_sec * second_ns + now.tv_nsec;
 }
 
-// Reads what stdin holds now, without waiting.
+// Reads what the input holds now, without waiting.
 void read_available() {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (keyboard.fd < 0) keyboard.ended = true;
+    pollfd input{keyboard.fd, POLLIN, 0};
     if (keyboard.ended || poll(&input, 1, 0) <= 0) return;
     std::size_t room = sizeof keyboard.bytes - keyboard.byte_count;
     if (room == 0) return;
-    ssize_t n = ::read(STDIN_FILENO, keyboard.bytes + keyboard.byte_count, room);
+    ssize_t n = ::read(keyboard.fd, keyboard.bytes + keyboard.byte_count, room);
     if (n > 0)
         keyboard.byte_count += static_cast<std::size_t>(n);
     else if (n == 0 || (errno != EINTR && errno != EAGAIN))
@@ -69,7 +74,10 @@ bool decode_held(bool idle) {
 
 }  // namespace
 
+void Keyboard::start(int input_fd) { keyboard.fd = input_fd; }
+
 int Keyboard::key_waiting() {
+    Terminal::wait_readable(keyboard.fd, 0);
     if (keyboard.code_count > 0) return 1;
     read_available();
     if (!decode_held(keyboard.ended) && keyboard.code_count == 0) {
@@ -78,7 +86,7 @@ int Keyboard::key_waiting() {
         bool complete = false;
         while (!complete) {
             long left = deadline - monotonic_ns();
-            if (left <= 0 || Terminal::wait_readable(left) == 0) break;
+            if (left <= 0 || Terminal::wait_readable(keyboard.fd, left) == 0) break;
             read_available();
             complete = decode_held(keyboard.ended);
         }
@@ -88,7 +96,7 @@ int Keyboard::key_waiting() {
 }
 
 int Keyboard::read_key() {
-    while (Keyboard::key_waiting() == 0) Terminal::wait_readable(second_ns);
+    while (Keyboard::key_waiting() == 0) Terminal::wait_readable(keyboard.fd, second_ns);
     if (keyboard.code_count == 0) return key_esc;  // input has ended
     int code = keyboard.codes[keyboard.code_start];
     keyboard.code_start = (keyboard.code_start + 1) % (sizeof keyboard.codes / sizeof keyboard.codes[0]);
@@ -108,6 +116,6 @@ void Keyboard::wait_for_key_or_tick() {
         // A clock set back leaves the next second far away; a second is the longest wait.
         long left = second_ns - now.tv_nsec;
         if (next_second - now.tv_sec > 1 || left > second_ns - waited) left = second_ns - waited;
-        if (Terminal::wait_readable(left) == 1) return;
+        if (Terminal::wait_readable(keyboard.fd, left) == 1) return;
     }
 }

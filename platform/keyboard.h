@@ -10,6 +10,9 @@ constexpr int key_esc = 27;
 
 namespace Keyboard {
 
+// Reads keys from input_fd from now on.
+void start(int input_fd);
+
 // Nonzero when a key code is waiting; neither waits for a key nor consumes one.
 int key_waiting();
 

@@ -1,6 +1,6 @@
 // The program end of the unit tests: the status is thrown to the test.
 #include "fakes.h"
-#include "program_end.h"
+#include "program.h"
 #include "screen.h"
 
 void Program::end(int status) { throw ProgramEnded{status}; }
