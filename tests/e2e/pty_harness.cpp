@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,22 +21,31 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The environment of every program run: nothing from the test's own.
-std::vector<std::string> program_environment() {
-    return {
+// The environment of a program run: nothing from the test's own, a UTF-8
+// locale unless the launch says otherwise, and what the launch adds.
+std::vector<std::string> program_environment(const PtyLaunch& launch) {
+    std::vector<std::string> environment{
         "TERM=xterm-256color",
-        // faketime preloads its library ahead of the sanitizer runtime; the
-        // leak check would only report the sanitized program's own exit path.
+        // libfaketime is preloaded ahead of the sanitizer runtime; the leak
+        // check would only report the sanitized program's own exit path.
         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
         "UBSAN_OPTIONS=print_stacktrace=1",
         "TZ=UTC",
+        "LANG=C.UTF-8",
         "PATH=/usr/local/bin:/usr/bin:/bin",
     };
+    for (const std::string& setting : launch.environment) {
+        std::string name = setting.substr(0, setting.find('=') + 1);
+        std::erase_if(environment, [&](const std::string& old) { return old.starts_with(name); });
+        environment.push_back(setting);
+    }
+    return environment;
 }
 
 // Null-terminated pointers into strings, for exec.
@@ -55,11 +65,26 @@ void reset_signals() {
         signal(s, SIG_DFL);
 }
 
+volatile sig_atomic_t foreground_asked = 0;
+
+// The job-control parent's answer to SIGUSR1: bring the job to the foreground.
+void ask_foreground(int) { foreground_asked = 1; }
+
 // Waits for the program as a job-control shell would and ends the same way,
-// so that the session reads the program's own status from this parent.
+// so that the session reads the program's own status from this parent. On
+// SIGUSR1 it brings the job to the foreground and resumes it, as fg does.
 [[noreturn]] void mirror_job(pid_t job) {
+    signal(SIGUSR1, ask_foreground);
     int status = 0;
-    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        if (waitpid(job, &status, 0) == job) break;
+        if (errno != EINTR) _exit(126);
+        if (foreground_asked != 0) {
+            foreground_asked = 0;
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(STDIN_FILENO, job);
+            kill(-job, SIGCONT);
+        }
     }
     if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
     int signal_number = WTERMSIG(status);
@@ -68,39 +93,97 @@ void reset_signals() {
     _exit(128 + signal_number);
 }
 
-// Runs in the forked child, on the new terminal: never returns.
-[[noreturn]] void run_child(const PtyLaunch& launch, int pid_pipe) {
-    reset_signals();
-    if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) _exit(126);
-    if (launch.stdin_at_eof) {
-        int null_fd = open("/dev/null", O_RDONLY);
-        if (null_fd < 0 || dup2(null_fd, STDIN_FILENO) < 0) _exit(126);
-        close(null_fd);
+// Opens path on the descriptor, or ends the child.
+void open_on(int fd, const char* path, int flags) {
+    int opened = open(path, flags);
+    if (opened < 0 || dup2(opened, fd) < 0) _exit(126);
+    if (opened != fd) close(opened);
+}
+
+// Starts the job under a parent that stays behind to wait for it; returns in
+// the job. A process group whose parent is in the same session is not
+// orphaned, so the kernel lets Ctrl-Z stop it and a background job stop on
+// SIGTTOU. Without a terminal the job has a session of its own, whose group
+// is orphaned.
+void start_job(JobControl job_control, int pid_pipe, int parent_pipe) {
+    pid_t parent = getpid();
+    pid_t job = fork();
+    if (job < 0) _exit(126);
+    if (job > 0) {
+        if (job_control != JobControl::no_terminal) setpgid(job, job);
+        close(pid_pipe);
+        close(parent_pipe);
+        mirror_job(job);
     }
-    if (launch.as_job) {
-        // A process group whose parent is in the same session is not orphaned,
-        // so the kernel lets Ctrl-Z stop it.
-        pid_t job = fork();
-        if (job < 0) _exit(126);
-        if (job > 0) {
-            setpgid(job, job);
-            close(pid_pipe);
-            mirror_job(job);
-        }
-        setpgid(0, 0);
+    if (write(parent_pipe, &parent, sizeof parent) != static_cast<ssize_t>(sizeof parent)) _exit(126);
+    close(parent_pipe);
+    if (job_control == JobControl::no_terminal) {
+        setsid();
+        return;
+    }
+    setpgid(0, 0);
+    if (job_control == JobControl::foreground_job) {
         signal(SIGTTOU, SIG_IGN);
         tcsetpgrp(STDOUT_FILENO, getpid());
         signal(SIGTTOU, SIG_DFL);
     }
+}
+
+// Runs in the forked child, on the new terminal: never returns.
+[[noreturn]] void run_child(const PtyLaunch& launch, int pid_pipe, int parent_pipe, int output_pipe) {
+    reset_signals();
+    if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) _exit(126);
+    if (launch.stdin_at_eof) open_on(STDIN_FILENO, "/dev/null", O_RDONLY);
+    if (!launch.stdin_path.empty()) open_on(STDIN_FILENO, launch.stdin_path.c_str(), O_RDONLY);
+    if (output_pipe >= 0 && dup2(output_pipe, STDOUT_FILENO) < 0) _exit(126);
+    if (launch.file_size_limit >= 0) {
+        rlimit limit{static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    JobControl job_control = launch.as_job ? JobControl::foreground_job : launch.job_control;
+    if (job_control != JobControl::none) start_job(job_control, pid_pipe, parent_pipe);
     pid_t self = getpid();
     if (write(pid_pipe, &self, sizeof self) != static_cast<ssize_t>(sizeof self)) _exit(126);
     close(pid_pipe);
     std::vector<std::string> arguments = launch.command;
-    std::vector<std::string> environment = program_environment();
+    std::vector<std::string> environment = program_environment(launch);
     std::vector<char*> argv = exec_vector(arguments);
     std::vector<char*> envp = exec_vector(environment);
+    if (launch.close_stdin) close(STDIN_FILENO);
+    if (launch.close_stdout) close(STDOUT_FILENO);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
+}
+
+void forward_replies(PtySession& session);
+
+// Reads a pid the child sends on the pipe, or -1.
+pid_t read_pid(int pipe_fd) {
+    pid_t pid = -1;
+    pollfd ready{pipe_fd, POLLIN, 0};
+    if (poll(&ready, 1, default_deadline_ms) > 0 &&
+        read(pipe_fd, &pid, sizeof pid) == static_cast<ssize_t>(sizeof pid))
+        return pid;
+    return -1;
+}
+
+// Feeds what the program wrote on fd into the session.
+void take_output(PtySession& session, int fd) {
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            session.output.append(buffer, static_cast<std::size_t>(n));
+            session.screen.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+            forward_replies(session);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // EIO: every holder of the slave side has closed it.
+            if (fd == session.master && (n == 0 || errno == EIO)) session.hung_up = true;
+            return;
+        }
+    }
 }
 
 // Reaps the child when it has ended.
@@ -155,8 +238,12 @@ char process_state(pid_t pid) {
 }  // namespace
 
 PtySession::PtySession(const PtyLaunch& launch) : screen(launch.rows, launch.columns) {
+    screen.feed(launch.terminal_prelude);
     int pid_pipe[2];
-    if (pipe2(pid_pipe, O_CLOEXEC) != 0) {
+    int parent_pipe[2];
+    int out_pipe[2] = {-1, -1};
+    if (pipe2(pid_pipe, O_CLOEXEC) != 0 || pipe2(parent_pipe, O_CLOEXEC) != 0 ||
+        (launch.stdout_to_pipe && pipe2(out_pipe, O_CLOEXEC) != 0)) {
         ADD_FAILURE() << "pipe: " << strerror(errno);
         return;
     }
@@ -166,28 +253,31 @@ PtySession::PtySession(const PtyLaunch& launch) : screen(launch.rows, launch.col
     pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) {
         ADD_FAILURE() << "forkpty: " << strerror(errno);
-        close(pid_pipe[0]);
-        close(pid_pipe[1]);
         master = -1;
         return;
     }
     if (pid == 0) {
         close(pid_pipe[0]);
-        run_child(launch, pid_pipe[1]);
+        close(parent_pipe[0]);
+        run_child(launch, pid_pipe[1], parent_pipe[1], out_pipe[1]);
     }
     child = pid;
     close(pid_pipe[1]);
+    close(parent_pipe[1]);
+    if (launch.stdout_to_pipe) {
+        output_pipe = out_pipe[0];
+        output_pipe_fill = out_pipe[1];
+        fcntl(output_pipe, F_SETFL, fcntl(output_pipe, F_GETFL) | O_NONBLOCK);
+        fcntl(output_pipe_fill, F_SETFL, fcntl(output_pipe_fill, F_GETFL) | O_NONBLOCK);
+    }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     char name[128] = {};
     if (ptsname_r(master, name, sizeof name) == 0) slave_path = name;
-    pid_t started = -1;
-    pollfd ready{pid_pipe[0], POLLIN, 0};
-    if (poll(&ready, 1, default_deadline_ms) > 0 &&
-        read(pid_pipe[0], &started, sizeof started) == static_cast<ssize_t>(sizeof started))
-        program = started;
-    else
-        ADD_FAILURE() << "the program did not start: " << launch.command.front();
+    if (launch.as_job || launch.job_control != JobControl::none) job_parent = read_pid(parent_pipe[0]);
+    program = read_pid(pid_pipe[0]);
+    if (program < 0) ADD_FAILURE() << "the program did not start: " << launch.command.front();
     close(pid_pipe[0]);
+    close(parent_pipe[0]);
 }
 
 PtySession::~PtySession() {
@@ -197,6 +287,8 @@ PtySession::~PtySession() {
         waitpid(child, nullptr, 0);
     }
     if (master >= 0) close(master);
+    if (output_pipe >= 0) close(output_pipe);
+    if (output_pipe_fill >= 0) close(output_pipe_fill);
 }
 
 PtyLaunch program_launch(const std::string& program, std::vector<std::string> arguments,
@@ -209,8 +301,34 @@ PtyLaunch program_launch(const std::string& program, std::vector<std::string> ar
 }
 
 PtyLaunch faketime_launch(const std::string& start, PtyLaunch launch) {
-    launch.command.insert(launch.command.begin(), {"faketime", start});
+    launch.environment.push_back(std::string("LD_PRELOAD=") + FAKETIME_LIBRARY);
+    launch.environment.push_back("FAKETIME=@" + start);
     return launch;
+}
+
+void freeze_output(PtySession& session) {
+    if (session.output_pipe < 0) {
+        ADD_FAILURE() << "freeze_output needs stdout_to_pipe";
+        return;
+    }
+    pump(session, 0);
+    session.output_frozen = true;
+    const std::string filler(4096, '.');
+    while (write(session.output_pipe_fill, filler.data(), filler.size()) > 0) {
+    }
+}
+
+void bring_to_foreground(PtySession& session) {
+    if (session.job_parent < 0 || kill(session.job_parent, SIGUSR1) != 0)
+        ADD_FAILURE() << "the program has no job-control parent";
+}
+
+double cpu_seconds(const PtySession& session) {
+    std::ifstream schedstat("/proc/" + std::to_string(session.program) + "/schedstat");
+    double ns = 0;
+    if (schedstat >> ns) return ns / 1e9;
+    ADD_FAILURE() << "no /proc/PID/schedstat for the program";
+    return 0;
 }
 
 void send_keys(PtySession& session, std::string_view bytes) {
@@ -231,29 +349,17 @@ void send_keys(PtySession& session, std::string_view bytes) {
 void pump(PtySession& session, int timeout_ms) {
     if (session.master < 0) return;
     reap_if_ended(session);
-    if (session.hung_up) {
+    const bool read_pipe = session.output_pipe >= 0 && !session.output_frozen;
+    if (session.hung_up && !read_pipe) {
         // poll reports a hung-up master at once; do not spin on it.
         if (!session.reaped) usleep(static_cast<useconds_t>(std::min(timeout_ms, 20)) * 1000);
         reap_if_ended(session);
         return;
     }
-    pollfd ready{session.master, POLLIN, 0};
-    if (poll(&ready, 1, timeout_ms) > 0) {
-        char buffer[4096];
-        for (;;) {
-            ssize_t n = read(session.master, buffer, sizeof buffer);
-            if (n > 0) {
-                session.output.append(buffer, static_cast<std::size_t>(n));
-                session.screen.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-                forward_replies(session);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                // EIO: every holder of the slave side has closed it.
-                if (n == 0 || errno == EIO) session.hung_up = true;
-                break;
-            }
-        }
+    pollfd ready[2] = {{session.hung_up ? -1 : session.master, POLLIN, 0}, {read_pipe ? session.output_pipe : -1, POLLIN, 0}};
+    if (poll(ready, 2, timeout_ms) > 0) {
+        if (ready[0].revents != 0) take_output(session, session.master);
+        if (ready[1].revents != 0) take_output(session, session.output_pipe);
     }
     reap_if_ended(session);
 }

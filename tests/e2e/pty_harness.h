@@ -19,6 +19,14 @@
 // programs run under the sanitizers and the suite runs tests side by side.
 constexpr int default_deadline_ms = 10000;
 
+// How the program stands to the terminal's job control.
+enum class JobControl {
+    none,             // the terminal's session leader, in the foreground
+    foreground_job,   // own process group under a job-control parent (Ctrl-Z), in the foreground
+    background_job,   // the same, started in the background as `program &` does
+    no_terminal,      // a session of its own without a controlling terminal, as under `setsid -w`
+};
+
 // What to start and in which terminal.
 struct PtyLaunch {
     std::vector<std::string> command;  // program path first, then its arguments
@@ -26,7 +34,15 @@ struct PtyLaunch {
     int rows = 25;
     int columns = 80;
     bool stdin_at_eof = false;         // stdin from /dev/null, stdout still the terminal
-    bool as_job = false;               // own process group under a job-control parent (Ctrl-Z)
+    std::string stdin_path;            // stdin read from this file instead of the terminal
+    bool close_stdin = false;          // the program starts with descriptor 0 closed
+    bool close_stdout = false;         // the program starts with descriptor 1 closed
+    bool stdout_to_pipe = false;       // stdout is a pipe the session reads, which it can stop reading
+    bool as_job = false;               // shorthand for JobControl::foreground_job
+    JobControl job_control = JobControl::none;
+    long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it; -1 for none
+    std::vector<std::string> environment;  // NAME=value added to, or replacing, the default environment
+    std::string terminal_prelude;      // bytes the terminal has seen before the program starts
 };
 
 // One program in one pseudo-terminal.
@@ -40,6 +56,10 @@ struct PtySession {
     int wait_status = 0;      // as waitpid gives it, once reaped
     bool hung_up = false;     // nothing holds the slave side open any more
     std::string output;       // every byte the program wrote
+    int output_pipe = -1;      // the read end of stdout, with stdout_to_pipe
+    int output_pipe_fill = -1; // a write end of the same pipe, to fill it
+    bool output_frozen = false;  // the pipe is full and no longer read
+    pid_t job_parent = -1;     // the job-control parent, which brings the job to the foreground
 
     explicit PtySession(const PtyLaunch& launch);
     ~PtySession();
@@ -51,8 +71,19 @@ struct PtySession {
 PtyLaunch program_launch(const std::string& program, std::vector<std::string> arguments,
                          const std::string& directory);
 
-// The same command run under faketime, starting its clock at the given local time.
+// The same command run with its clock started at the given local time, by
+// libfaketime preloaded into it (no wrapper process, nothing left behind).
 PtyLaunch faketime_launch(const std::string& start, PtyLaunch launch);
+
+// With stdout_to_pipe: fills the pipe and stops reading it, as a terminal does
+// that no longer takes output.
+void freeze_output(PtySession& session);
+
+// With a job: brings it to the foreground and resumes it, as the shell's fg does.
+void bring_to_foreground(PtySession& session);
+
+// The CPU time the program has used so far, in seconds.
+double cpu_seconds(const PtySession& session);
 
 // Sends bytes to the program as typed keys.
 void send_keys(PtySession& session, std::string_view bytes);
