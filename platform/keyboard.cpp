@@ -35,6 +35,7 @@ struct KeyboardState {
 
 KeyboardState keyboard;
 
+// Nanoseconds on the monotonic clock.
 long monotonic_ns() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -74,9 +75,13 @@ bool decode_held(bool idle) {
 
 }  // namespace
 
-void Keyboard::start(int input_fd) { keyboard.fd = input_fd; }
+void Keyboard::start(int input_fd) {
+    keyboard = KeyboardState{};
+    keyboard.fd = input_fd;
+}
 
 int Keyboard::key_waiting() {
+    // A pass through the wait, so that signals are acted on between keys.
     Terminal::wait_readable(keyboard.fd, 0);
     if (keyboard.code_count > 0) return 1;
     read_available();

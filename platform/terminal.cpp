@@ -85,12 +85,14 @@ volatile sig_atomic_t terminal_held = 0;
 volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t repaint_requested = 0;
 
+// Nanoseconds on the monotonic clock.
 long monotonic_ns() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * second_ns + now.tv_nsec;
 }
 
+// A duration in nanoseconds as a timespec.
 timespec timespec_of(long ns) { return {ns / second_ns, ns % second_ns}; }
 
 // True unless another process group has the terminal in the foreground; a
@@ -196,6 +198,7 @@ int open_own_output(int fd) {
     return fd;
 }
 
+// The output terminal's size, or 80x25 when it has none.
 TerminalSize query_size() {
     winsize ws{};
     if (ioctl(terminal.output_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
@@ -298,6 +301,21 @@ void stop_and_resume() {
     take_over();
 }
 
+// Lets in a job signal that is waiting. A ppoll that finds a descriptor ready
+// returns with the old mask back and a pending signal still blocked, so with
+// input that never pauses a stop would otherwise wait for ever.
+void let_in_pending_signals() {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return;
+    for (int s : job_signals) {
+        if (sigismember(&pending, s) == 1) {
+            timespec none{0, 0};
+            ppoll(nullptr, 0, &none, &terminal.wait_mask);
+            return;
+        }
+    }
+}
+
 // Acts on the job signals noted since the last look.
 void act_on_signals() {
     if (stop_requested != 0) {
@@ -352,6 +370,7 @@ int Terminal::wait_readable(int fd, long timeout_ns) {
         timespec timeout = timespec_of(left > 0 ? left : 0);
         int ready = ppoll(waits, count, &timeout, terminal.started ? &terminal.wait_mask : nullptr);
         int error = errno;
+        if (ready > 0 && terminal.started) let_in_pending_signals();
         // A handler may have run even when ppoll reports input, so look at the flags either way.
         if (stop_requested != 0 || repaint_requested != 0) {
             act_on_signals();

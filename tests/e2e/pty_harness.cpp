@@ -74,7 +74,10 @@ void ask_foreground(int) { foreground_asked = 1; }
 // so that the session reads the program's own status from this parent. On
 // SIGUSR1 it brings the job to the foreground and resumes it, as fg does.
 [[noreturn]] void mirror_job(pid_t job) {
-    signal(SIGUSR1, ask_foreground);
+    struct sigaction action {};
+    action.sa_handler = ask_foreground;  // no SA_RESTART: the wait must return to act on it
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, nullptr);
     int status = 0;
     for (;;) {
         if (waitpid(job, &status, 0) == job) break;

@@ -1,0 +1,281 @@
+// The programs where the environment is unkind: standard descriptors closed,
+// input that never pauses, a terminal that stops reading, every ending signal
+// in every phase, a start in the background or without a controlling
+// terminal, a file-size limit, a terminal that sends reports and replies
+// besides keys or was left in odd modes, and a locale that is not UTF-8.
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "dial_fixture.h"
+#include "editions.h"
+#include "pty_harness.h"
+
+namespace {
+
+const char* const error_exit_text = "Error exit (ERRORLEVEL=4)";
+const char* const time_prompt_text = "Please enter the time you wish to call (HH:MM:SS) ==>";
+
+// A run of ringwait20 on the sample directory, with one script file to list.
+PtyLaunch sample_run(const TempDir& dir) {
+    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
+    touch(path_in(dir, "login.asp"));
+    return program_launch(edition20.program, {"phone.dir"}, dir.path);
+}
+
+// Where a run stands when it is interrupted.
+enum class Phase { dial_line, script_list, time_prompt, countdown, endless_input, frozen_output };
+
+struct PhaseCase {
+    Phase phase;
+    const char* name;
+    int cursor_row;  // where the shell's next output starts; 0 when the terminal cannot show it
+};
+
+void PrintTo(const PhaseCase& phase, std::ostream* out) { *out << phase.name; }
+
+// Brings a session started by sample_run to the phase.
+void reach(PtySession& session, Phase phase) {
+    ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn]"));
+    if (phase == Phase::endless_input) return;  // the entries go by without a pause
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
+    if (phase == Phase::dial_line) return;
+    if (phase == Phase::frozen_output) {
+        freeze_output(session);
+        return;
+    }
+    send_keys(session, "y");
+    ASSERT_TRUE(wait_row_contains(session, 5, "Do you want to add a script file? [Yn]"));
+    if (phase == Phase::script_list) {
+        send_keys(session, "y");
+        ASSERT_TRUE(wait_row_is(session, 5, "Select this command [yn] ==> LOGIN"));
+        return;
+    }
+    send_keys(session, "n");
+    ASSERT_TRUE(wait_row_is(session, 11, time_prompt_text));
+    if (phase == Phase::time_prompt) return;
+    send_keys(session, time_of_day_in(3600) + "\r");
+    ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: 0000"));
+}
+
+class EndingSignal : public testing::TestWithParam<PhaseCase> {};
+
+// Each ending signal ends the program at once by that signal in every phase,
+// with the terminal given back, no error-exit text, and the cursor on a line
+// of its own below the program's text. SIGUSR1 stands for the signals whose
+// default action ends the process though the program has no use for them.
+TEST_P(EndingSignal, EndsTheProgramAtOnceAndGivesTheTerminalBack) {
+    const PhaseCase& phase = GetParam();
+    for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        TempDir dir;
+        PtyLaunch launch = sample_run(dir);
+        if (phase.phase == Phase::endless_input) launch.stdin_path = "/dev/zero";
+        if (phase.phase == Phase::frozen_output) launch.stdout_to_pipe = true;
+        PtySession session(launch);
+        ASSERT_NO_FATAL_FAILURE(reach(session, phase.phase));
+        Bytes before = read_bytes(path_in(dir, "phone.dir"));
+
+        ASSERT_EQ(kill(session.program, signal_number), 0);
+        ASSERT_TRUE(wait_exit(session, 3000));
+        EXPECT_TRUE(killed_by(session, signal_number));
+        EXPECT_EQ(session.output.find(error_exit_text), std::string::npos) << screen_dump(session.screen);
+        EXPECT_EQ(read_bytes(path_in(dir, "phone.dir")), before);
+        if (phase.cursor_row == 0) {
+            // The terminal shows nothing more, but its modes are the shell's again.
+            std::string settings = stty_settings(session);
+            EXPECT_EQ(settings.find("-icanon"), std::string::npos) << settings;
+            continue;
+        }
+        EXPECT_EQ(session.screen.cursor_row(), phase.cursor_row) << screen_dump(session.screen);
+        EXPECT_EQ(session.screen.cursor_column(), 1);
+        EXPECT_TRUE(terminal_given_back(session));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPhase, EndingSignal,
+                         testing::Values(PhaseCase{Phase::dial_line, "DialLine", 5},
+                                         PhaseCase{Phase::script_list, "ScriptList", 6},
+                                         PhaseCase{Phase::time_prompt, "TimePrompt", 12},
+                                         PhaseCase{Phase::countdown, "Countdown", 15},
+                                         PhaseCase{Phase::endless_input, "EndlessInput", 5},
+                                         PhaseCase{Phase::frozen_output, "FrozenOutput", 0}),
+                         [](const testing::TestParamInfo<PhaseCase>& param_info) { return param_info.param.name; });
+
+// The cursor after the two exits: on the row below the last text, or where the
+// run left the text position when that is lower.
+TEST(WayOut, ExitsLeaveTheCursorOnALineOfItsOwn) {
+    {
+        TempDir dir;
+        PtySession session(program_launch(edition20.program, {"missing.dir"}, dir.path));
+        ASSERT_TRUE(wait_exit(session));
+        EXPECT_EQ(session.screen.cursor_row(), 8);
+        EXPECT_EQ(session.screen.cursor_column(), 1);
+    }
+    {
+        TempDir dir;
+        PtySession session(sample_run(dir));
+        ASSERT_NO_FATAL_FAILURE(reach(session, Phase::time_prompt));
+        send_keys(session, "\r");
+        ASSERT_TRUE(wait_exit(session));
+        EXPECT_TRUE(exited_with(session, 0));
+        EXPECT_EQ(trimmed_row(session.screen, 12), "Requested time is NOW!!");
+        EXPECT_EQ(session.screen.cursor_row(), 13);
+        EXPECT_EQ(session.screen.cursor_column(), 1);
+    }
+}
+
+// Descriptors the caller closed are given /dev/null, so the dial file can
+// never take one of them: a closed output shows nothing and the run still
+// works; a closed input is the end of input, and nothing is chosen.
+TEST(ClosedDescriptor, NeitherTheScreenNorTheKeysReachTheDialFile) {
+    for (const Edition* edition : {&edition20, &edition11}) {
+        SCOPED_TRACE(edition->program);
+        {
+            TempDir dir;
+            Bytes original = sample_directory(*edition->layout);
+            write_bytes(path_in(dir, "phone.dir"), original);
+            PtyLaunch launch = program_launch(edition->program, {"phone.dir"}, dir.path);
+            launch.close_stdout = true;
+            PtySession session(launch);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ASSERT_TRUE(escape_gives_up(session));
+            EXPECT_EQ(read_bytes(path_in(dir, "phone.dir")), original);
+            EXPECT_EQ(session.output.find("RINGWAIT"), std::string::npos);
+        }
+        {
+            TempDir dir;
+            Bytes original = sample_directory(*edition->layout);
+            write_bytes(path_in(dir, "phone.dir"), original);
+            PtyLaunch launch = program_launch(edition->program, {"phone.dir"}, dir.path);
+            launch.close_stdin = true;
+            PtySession session(launch);
+            ASSERT_TRUE(wait_exit(session));
+            EXPECT_TRUE(exited_with(session, 4));
+            EXPECT_EQ(trimmed_row(session.screen, 5), error_exit_text);
+            EXPECT_EQ(read_bytes(path_in(dir, "phone.dir")), original);
+        }
+    }
+}
+
+// Waiting costs next to nothing: over a few seconds at the Dial line and in
+// the countdown the program uses far less than a tenth of a core, where a
+// wait that does not block would use all of it.
+TEST(Wait, BlocksInsteadOfPolling) {
+    for (Phase phase : {Phase::dial_line, Phase::countdown}) {
+        TempDir dir;
+        PtySession session(sample_run(dir));
+        ASSERT_NO_FATAL_FAILURE(reach(session, phase));
+        double start = cpu_seconds(session);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < until) pump(session, 50);
+        EXPECT_LT(cpu_seconds(session) - start, 0.3) << (phase == Phase::dial_line ? "at the Dial line" : "in the countdown");
+        ASSERT_TRUE(escape_gives_up(session));
+    }
+}
+
+// A terminal that stops reading holds up nothing but the screen: the countdown
+// still arrives and the program ends with status 0.
+TEST(FrozenTerminal, CountdownStillArrives) {
+    TempDir dir;
+    PtyLaunch launch = sample_run(dir);
+    launch.stdout_to_pipe = true;
+    PtySession session(launch);
+    ASSERT_NO_FATAL_FAILURE(reach(session, Phase::time_prompt));
+    send_keys(session, time_of_day_in(2) + "\r");
+    ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: "));
+    freeze_output(session);
+    ASSERT_TRUE(wait_exit(session, 8000));
+    EXPECT_TRUE(exited_with(session, 0));
+}
+
+// Keys that arrive without a pause: a stop is acted on between them, and the
+// run goes on after the resume until a signal ends it.
+TEST(EndlessInput, StopAndResumeBetweenKeys) {
+    TempDir dir;
+    PtyLaunch launch = sample_run(dir);
+    launch.stdin_path = "/dev/zero";
+    launch.as_job = true;
+    PtySession session(launch);
+    ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn]"));
+    ASSERT_EQ(kill(session.program, SIGTSTP), 0);
+    ASSERT_TRUE(wait_stopped(session, 3000));
+    ASSERT_EQ(kill(session.program, SIGCONT), 0);
+    ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn]"));
+    ASSERT_EQ(kill(session.program, SIGTERM), 0);
+    ASSERT_TRUE(wait_exit(session, 3000));
+    EXPECT_TRUE(killed_by(session, SIGTERM));
+}
+
+// Started in the background, the program stops when it takes the terminal
+// over, as any program does; kill %1 (TERM, then CONT) ends it, and fg lets it run.
+TEST(BackgroundJob, StopsUntilBroughtBackAndKillEndsIt) {
+    {
+        TempDir dir;
+        PtyLaunch launch = sample_run(dir);
+        launch.job_control = JobControl::background_job;
+        PtySession session(launch);
+        ASSERT_TRUE(wait_stopped(session));
+        ASSERT_EQ(kill(session.program, SIGTERM), 0);
+        ASSERT_EQ(kill(session.program, SIGCONT), 0);
+        ASSERT_TRUE(wait_exit(session, 3000));
+        EXPECT_TRUE(killed_by(session, SIGTERM));
+        EXPECT_TRUE(terminal_given_back(session));
+    }
+    {
+        TempDir dir;
+        PtyLaunch launch = sample_run(dir);
+        launch.job_control = JobControl::background_job;
+        PtySession session(launch);
+        ASSERT_TRUE(wait_stopped(session));
+        bring_to_foreground(session);
+        ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
+        send_keys(session, "n");
+        ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Bob Sample'"));
+        ASSERT_TRUE(escape_gives_up(session));
+        EXPECT_TRUE(terminal_given_back(session));
+    }
+}
+
+// Without a controlling terminal (setsid -w) the kernel discards a stop: the
+// program gives the terminal back, takes it over again and carries on, the
+// clock running, keys taken, and the countdown still arriving.
+TEST(NoControllingTerminal, DiscardedStopCarriesOn) {
+    TempDir dir;
+    PtyLaunch launch = sample_run(dir);
+    launch.job_control = JobControl::no_terminal;
+    PtySession session(launch);
+    ASSERT_NO_FATAL_FAILURE(reach(session, Phase::time_prompt));
+    ASSERT_EQ(kill(session.program, SIGTSTP), 0);
+    std::string clock = session.screen.row_text(3);
+    ASSERT_TRUE(wait_until(session, "the clock to move on",
+                           [&](const VtermScreen& screen) { return screen.row_text(3) != clock; }, 3000));
+    send_keys(session, time_of_day_in(2) + "\r");
+    ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: "));
+    ASSERT_EQ(kill(session.program, SIGTSTP), 0);
+    ASSERT_TRUE(wait_exit(session, 6000));
+    EXPECT_TRUE(exited_with(session, 0));
+    EXPECT_TRUE(terminal_given_back(session));
+}
+
+// Under a file-size limit below the dial slot the write-back fails with its
+// error, reported like any failed write: status 4, never a signal or 0.
+TEST(FileSizeLimit, WriteBackFailureIsReported) {
+    TempDir dir;
+    PtyLaunch launch = sample_run(dir);
+    launch.file_size_limit = 100;
+    Bytes original = read_bytes(path_in(dir, "phone.dir"));
+    PtySession session(launch);
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
+    send_keys(session, "yn");
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 4));
+    EXPECT_NE(rows_joined(session.screen, 5, 8).find("Cannot write PROCOMM dial file 'phone.dir': File too large."),
+              std::string::npos)
+        << screen_dump(session.screen);
+    EXPECT_EQ(read_bytes(path_in(dir, "phone.dir")), original);
+    EXPECT_TRUE(terminal_given_back(session));
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The real keyboard and the real wait, reading from a pipe: the ESC timeout,
+// a sequence split by a pause, codes beyond what the ring holds at once, the
+// end of input, and the wait's wake-up on a key and on the clock's second.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clock.h"
+#include "keyboard.h"
+#include "terminal.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using Stopwatch = std::chrono::steady_clock;
+
+// Each test types into a fresh pipe that the keyboard reads; the screen goes
+// to /dev/null.
+struct KeyboardTest : testing::Test {
+    int keys[2] = {-1, -1};
+
+    void SetUp() override {
+        static const bool terminal_started = [] {
+            Terminal::start(open("/dev/null", O_RDONLY), open("/dev/null", O_WRONLY));
+            return true;
+        }();
+        (void)terminal_started;
+        ASSERT_EQ(pipe(keys), 0);
+        Keyboard::start(keys[0]);
+    }
+    void TearDown() override {
+        close(keys[0]);
+        if (keys[1] >= 0) close(keys[1]);
+    }
+    void type(const std::string& bytes) const {
+        ASSERT_EQ(write(keys[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void end_input() {
+        close(keys[1]);
+        keys[1] = -1;
+    }
+};
+
+// Milliseconds since start.
+long elapsed_ms(Stopwatch::time_point start) {
+    return std::chrono::duration_cast<milliseconds>(Stopwatch::now() - start).count();
+}
+
+TEST_F(KeyboardTest, LoneEscapeIsTakenPromptly) {
+    type("\x1b");
+    Stopwatch::time_point start = Stopwatch::now();
+    EXPECT_EQ(Keyboard::read_key(), key_esc);
+    // The rest of a sequence is waited for briefly; a key held for seconds is broken.
+    EXPECT_LT(elapsed_ms(start), 1000);
+}
+
+TEST_F(KeyboardTest, SequenceSplitByAShortPauseIsOneKey) {
+    std::thread typist([this] {
+        type("\x1b[");
+        std::this_thread::sleep_for(milliseconds(15));
+        type("A");
+        std::this_thread::sleep_for(milliseconds(15));
+        type("\x1b");
+        std::this_thread::sleep_for(milliseconds(10));
+        type("OP");
+    });
+    std::vector<int> codes;
+    for (int i = 0; i < 4; ++i) codes.push_back(Keyboard::read_key());
+    typist.join();
+    EXPECT_EQ(codes, (std::vector<int>{0, 72, 0, 59}));  // Up, then F1
+}
+
+// Far more codes than the keyboard holds decoded at once, in one burst: none
+// is lost or out of order, keys of two codes included.
+TEST_F(KeyboardTest, BurstBeyondTheRingKeepsEveryCodeInOrder) {
+    std::string burst;
+    std::vector<int> expected;
+    for (int i = 0; i < 60; ++i) {
+        char digit = static_cast<char>('0' + i % 10);
+        burst += digit;
+        expected.push_back(digit);
+        if (i % 3 == 0) {
+            burst += "\x1b[B";
+            expected.insert(expected.end(), {0, 80});
+        }
+    }
+    type(burst);
+    std::vector<int> codes;
+    while (codes.size() < expected.size()) codes.push_back(Keyboard::read_key());
+    EXPECT_EQ(codes, expected);
+    EXPECT_EQ(Keyboard::key_waiting(), 0);
+}
+
+TEST_F(KeyboardTest, EndOfInputIsEscapeForEveryRead) {
+    type("n");
+    end_input();
+    EXPECT_EQ(Keyboard::read_key(), 'n');
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(Keyboard::key_waiting(), 0);
+        EXPECT_EQ(Keyboard::read_key(), key_esc);
+    }
+}
+
+TEST_F(KeyboardTest, WaitWakesOnAKey) {
+    Clock::now();
+    std::thread typist([this] {
+        std::this_thread::sleep_for(milliseconds(100));
+        type("y");
+    });
+    Stopwatch::time_point start = Stopwatch::now();
+    while (Keyboard::key_waiting() == 0) Keyboard::wait_for_key_or_tick();
+    long waited = elapsed_ms(start);
+    typist.join();
+    EXPECT_EQ(Keyboard::read_key(), 'y');
+    EXPECT_GE(waited, 50);
+    EXPECT_LT(waited, 2000);
+}
+
+// With no key the wait ends when the second after the clock's last reading
+// begins, so the panel can show it: never sooner, never a whole second late.
+TEST_F(KeyboardTest, WaitWakesOnTheNextSecond) {
+    for (int i = 0; i < 2; ++i) {
+        Clock::now();
+        std::time_t read_second = clock_last_second();
+        Keyboard::wait_for_key_or_tick();
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        EXPECT_EQ(now.tv_sec, read_second + 1);
+        EXPECT_LT(now.tv_nsec, 500'000'000L);
+    }
+}
+
+}  // namespace
