@@ -23,6 +23,12 @@ std::tm local_time(const timespec& now) {
 
 }  // namespace
 
+long monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000L + now.tv_nsec;
+}
+
 // The date's reading does not count: the panel reads the date after the time,
 // and a second that began between the two must still be shown.
 std::time_t clock_last_second() { return last_second; }

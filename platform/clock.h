@@ -28,6 +28,10 @@ CalendarDate today();
 
 }  // namespace Clock
 
+// Nanoseconds on the monotonic clock, for timing waits: it never jumps when
+// the time of day is set.
+long monotonic_ns();
+
 // The second of the latest reading of the time of day, in seconds since the
 // epoch; the keyboard times its wait for the next second from it.
 std::time_t clock_last_second();

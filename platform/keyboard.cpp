@@ -35,13 +35,6 @@ struct KeyboardState {
 
 KeyboardState keyboard;
 
-// Nanoseconds on the monotonic clock.
-long monotonic_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * second_ns + now.tv_nsec;
-}
-
 // Reads what the input holds now, without waiting.
 void read_available() {
     if (keyboard.fd < 0) keyboard.ended = true;

@@ -30,6 +30,7 @@
 #include <ctime>
 #include <string>
 
+#include "clock.h"
 #include "screen.h"
 #include "terminal_output.h"
 
@@ -84,13 +85,6 @@ volatile sig_atomic_t terminal_held = 0;
 
 volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t repaint_requested = 0;
-
-// Nanoseconds on the monotonic clock.
-long monotonic_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * second_ns + now.tv_nsec;
-}
 
 // A duration in nanoseconds as a timespec.
 timespec timespec_of(long ns) { return {ns / second_ns, ns % second_ns}; }

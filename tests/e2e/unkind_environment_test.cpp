@@ -279,3 +279,89 @@ TEST(FileSizeLimit, WriteBackFailureIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reports and replies a terminal sends besides keys (a mouse left reporting by
+// an earlier program, answers to colour and status queries, strings of any
+// length) are taken whole and dropped: at the Dial line none of their bytes
+// declines or takes an entry, at the time prompt none types a digit.
+TEST(TerminalReports, NoPartOfThemArrivesAsKeys) {
+    const std::string reports[] = {
+        std::string("\x1b[M ") + static_cast<char>(32 + 57) + static_cast<char>(32 + 4),  // X10 click at column 57: a 'Y'
+        "\x1b[<0;57;4M\x1b[<0;57;4m",                                                   // the same click as SGR 1006
+        "\x1b]11;rgb:0000/0000/0000\x1b\\",                                              // a colour reply, ended by ST
+        "\x1b]10;rgb:ffff/ffff/ffff\x07",                                                // one ended by BEL
+        "\x1bP1$r0m\x1b\\",                                                              // a DCS status reply
+        "\x1b[" + std::string(40, '1') + ";2y",                                          // a CSI longer than 32 bytes
+        "\x9b" "12~" "\x9d" "0;title\x9c",                                               // 8-bit C1 forms
+    };
+    std::string all;
+    for (const std::string& report : reports) all += report;
+
+    TempDir dir;
+    PtySession session(sample_run(dir));
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
+    send_keys(session, all);
+    settle(session);
+    send_keys(session, "n");
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Bob Sample'")) << "a report declined or took an entry";
+    send_keys(session, "yn");
+    ASSERT_TRUE(wait_row_is(session, 11, time_prompt_text));
+    send_keys(session, all + "7");
+    ASSERT_TRUE(wait_row_is(session, 11, std::string(time_prompt_text) + "7"));
+    ASSERT_TRUE(escape_gives_up(session));
+}
+
+// Modes an earlier program left on are switched off at start: insert mode
+// would pile the clock's digits up, origin mode with a scroll region would
+// move the whole screen down and cut it off.
+TEST(LeftoverModes, AreSwitchedOffAtStart) {
+    TempDir dir;
+    PtyLaunch launch = sample_run(dir);
+    launch.terminal_prelude = "\x1b[4h\x1b[5;20r\x1b[?6h\x1b(0";
+    PtySession session(launch);
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
+    ASSERT_TRUE(wait_row_is(session, 1, title_bar(edition20)));
+    std::string clock = trimmed_row(session.screen, 3);
+    ASSERT_TRUE(wait_until(session, "the clock to tick twice", [&](const VtermScreen& screen) {
+        std::string now = trimmed_row(screen, 3);
+        if (now == clock) return false;
+        clock = now;
+        return true;
+    }));
+    ASSERT_TRUE(wait_until(session, "the clock to tick again",
+                           [&](const VtermScreen& screen) { return trimmed_row(screen, 3) != clock; }));
+    settle(session);
+    std::string time_line = trimmed_row(session.screen, 3);
+    EXPECT_TRUE(time_line.size() == 13 || time_line.size() == 14) << screen_dump(session.screen);
+    EXPECT_EQ(trimmed_row(session.screen, 2).rfind("Date: ", 0), 0u) << screen_dump(session.screen);
+    ASSERT_TRUE(escape_gives_up(session));
+}
+
+// In a locale that is not UTF-8 every cell goes out as one byte: ASCII
+// look-alikes where the set has nothing better, never a control byte, and
+// never a byte the terminal would take for the start of a UTF-8 character.
+TEST(Locale, NotUtf8GivesOneBytePerCell) {
+    TempDir dir;
+    Bytes directory = sample_directory(release20);
+    put_entry(directory, release20, 1, "Caf\x82 Noir", "555-0163", "ADA");
+    write_bytes(path_in(dir, "phone.dir"), directory);
+    PtyLaunch launch = program_launch(edition20.program, {"phone.dir"}, dir.path);
+    launch.environment = {"LANG=C"};
+    PtySession session(launch);
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Caf"));
+    settle(session);
+    EXPECT_EQ(session.screen.row_text(1),
+              std::string(29, '=') + " RINGWAIT Release 2.0 " + std::string(29, '='));
+    EXPECT_EQ(trimmed_row(session.screen, 4), "Dial? [yn] WHO='Cafe Noir' @(555-0163) ASP(ADA)");
+    send_keys(session, "n");
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Bob Sample'"));
+    send_keys(session, "n");
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Cy Placeholder'"));
+    ASSERT_TRUE(escape_gives_up(session));
+    for (unsigned char byte : session.output)
+        ASSERT_LT(byte, 0x80) << "a byte that is not ASCII reached a terminal that is not UTF-8";
+}
+
+}  // namespace
