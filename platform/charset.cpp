@@ -102,15 +102,15 @@ Charset ascii_charset() {
     Charset charset{};
     charset.utf8 = false;
     for (int code = 0; code < 256; ++code) {
-        auto c = static_cast<unsigned char>(code);
-        charset.output[code] = (c == 0 || c == 0xFF) ? ' ' : ascii_stand_in(c);
+        charset.output[code] = ascii_stand_in(static_cast<unsigned char>(code));
         charset.input[code] = static_cast<short>(code < 0x80 ? code : -1);
     }
     return charset;
 }
 
 // Fills in the bytes of the set that show glyphs and the codes its typed bytes
-// stand for; anything outside 0xA0-0xFF stays as the ASCII set has it.
+// stand for; anything outside 0xA0-0xFF stays as the ASCII set has it, and so
+// do codes 0 and 255, which show as blanks.
 void take_from_set(Charset& charset, iconv_t to_set, iconv_t from_set) {
     for (int code = 1; code < 255; ++code) {
         if (code >= 0x20 && code < 0x7F) continue;  // ASCII stays itself

@@ -329,11 +329,21 @@ TEST(TerminalOutput, RepaintPutsBackTheModesAnEarlierProgramLeftOn) {
     vterm_keyboard_end_paste(terminal.vt);
     EXPECT_EQ(terminal.replies, "");
 
+    // The scroll region is the whole screen again: the restore's line feed on
+    // the last row scrolls, and the shell writes below the program's text.
+    std::string restore;
+    render_restore(later, full_size, restore);
+    terminal.feed(restore);
+    terminal.feed("$");
+    EXPECT_EQ(terminal.cell(24, 80).text, "Z");
+    EXPECT_EQ(terminal.cell(25, 1).text, "$");
+
     // The emulator here reports the mouse whatever its modes, so the reports
-    // are checked in the bytes: each goes off before the first cell.
+    // (and autowrap, which its deferred wrap hides) are checked in the bytes:
+    // each goes off before the first cell.
     std::string repaint = rendered(blank_screen(), now, true);
     std::string before_cells = repaint.substr(0, repaint.find("\x1b[1;1H"));
-    for (const char* mode : {"1000", "1002", "1003", "1005", "1006", "1015"})
+    for (const char* mode : {"1000", "1002", "1003", "1005", "1006", "1015", "7"})
         EXPECT_NE(before_cells.find(std::string("\x1b[?") + mode + "l"), std::string::npos) << mode;
 }
 
