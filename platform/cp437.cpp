@@ -106,6 +106,9 @@ constexpr std::array<PointCode, 224> codes_by_point = [] {
 // The glyph of a code as UTF-8.
 const char* cp437_glyph(unsigned char code) { return glyphs[code].bytes; }
 
+// The glyph of a code as a Unicode character.
+char32_t cp437_point(unsigned char code) { return glyph_points[code]; }
+
 // The code of a Unicode character, found by binary search; -1 when none shows it.
 int cp437_from_unicode(char32_t character) {
     auto found = std::lower_bound(codes_by_point.begin(), codes_by_point.end(), character,

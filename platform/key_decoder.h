@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "charset.h"
+
 enum class DecodeStatus {
     complete,  // a key (count 1 or 2 codes) or a swallowed sequence (count 0)
     partial,   // the bytes may be the start of a longer sequence: wait for more
@@ -15,7 +17,15 @@ struct DecodedKey {
     int count;             // how many of codes hold a key; 0 for a swallowed sequence
 };
 
-// Decodes the first key of bytes[0..length). length is at least 1. With idle set
-// no more bytes are coming soon, so a lone ESC is the ESC key and an unfinished
-// sequence is swallowed.
+// The most bytes decode_key waits to see at once: given this many it never
+// answers partial, so a buffer of this size always makes progress. A sequence
+// or string that has not ended within this many bytes is dropped that far.
+constexpr std::size_t decode_window = 4096;
+
+// Decodes the first key of bytes[0..length), typed in the given character set.
+// length is at least 1. With idle set no more bytes are coming soon, so a lone
+// ESC is the ESC key and an unfinished sequence is swallowed.
+DecodedKey decode_key(const unsigned char* bytes, std::size_t length, bool idle, const Charset& charset);
+
+// The same for a terminal that sends UTF-8.
 DecodedKey decode_key(const unsigned char* bytes, std::size_t length, bool idle);

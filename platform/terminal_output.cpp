@@ -1,15 +1,35 @@
 // Rendering: the bytes that bring a terminal from one frame of the screen model
-// to the next. Cells go out as their code-page-437 glyphs, so no byte of the
-// model ever reaches the terminal as a control code. Cursor moves and colour
-// changes are sent only where they are needed, so an unchanged frame costs
-// nothing and a ticking clock costs a few dozen bytes.
+// to the next, and the bytes that leave it for the shell. Cells go out as their
+// code-page-437 glyphs in the terminal's character set, so no byte of the model
+// ever reaches the terminal as a control code. Cursor moves and colour changes
+// are sent only where they are needed, so an unchanged frame costs nothing and
+// a ticking clock costs a few dozen bytes.
 #include "terminal_output.h"
 
 #include <algorithm>
 
-#include "cp437.h"
-
 namespace {
+
+// What a repaint starts with. Another program may have left the terminal in
+// modes that garble the screen or make it send what no key sends: these go off
+// first (mouse reports, focus events, bracketed paste, insert mode, origin mode
+// and any scroll region, a G0 set other than ASCII or the G1 set shifted in).
+// Then autowrap goes off, so writing the bottom-right cell never scrolls, and
+// the screen is cleared in the terminal's own colours.
+constexpr const char repaint_start[] =
+    "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
+    "\x1b[?1004l"
+    "\x1b[?2004l"
+    "\x1b[4l"
+    "\x1b[?6l"
+    "\x1b[r"
+    "\x1b(B\x0f"
+    "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+
+// What a restore starts with: CAN, which ends an escape sequence a write cut
+// short may have left unfinished, then the shell's colours, autowrap and a
+// visible cursor.
+constexpr const char* restore_start[] = {"\x18", "\x1b[0m", "\x1b[?7h", "\x1b[?25h"};
 
 // The ANSI colour offset (30 + offset, 40 + offset) of each PC colour 0-7:
 // black, blue, green, cyan, red, magenta, brown, light grey.
@@ -23,15 +43,44 @@ struct RenderState {
     int attribute = -1;
 };
 
-// Appends a number in decimal.
-void append_number(std::string& out, int value) {
+// Writes a number that is not negative in decimal, without a NUL; returns how
+// many digits it took (at most 10).
+std::size_t format_number(char* out, int value) {
     char digits[12];
-    int count = 0;
+    std::size_t count = 0;
     do {
         digits[count++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value > 0);
-    while (count > 0) out += digits[--count];
+    for (std::size_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
+    return count;
+}
+
+// Appends a number in decimal.
+void append_number(std::string& out, int value) {
+    char digits[12];
+    out.append(digits, format_number(digits, value));
+}
+
+// Bytes built in a fixed buffer, always with room left for a NUL.
+struct FixedBytes {
+    char* out;
+    std::size_t room;
+    std::size_t count;
+    bool full;  // a piece did not fit: nothing more is added
+};
+
+// Appends a whole piece of text when it fits with the NUL; a piece that does
+// not fit is left out with everything after it, so no sequence goes out cut.
+void append_fixed(FixedBytes& bytes, const char* text) {
+    std::size_t length = 0;
+    while (text[length] != '\0') ++length;
+    if (bytes.full || bytes.count + length + 1 > bytes.room) {
+        bytes.full = true;
+        return;
+    }
+    for (std::size_t i = 0; i < length; ++i) bytes.out[bytes.count + i] = text[i];
+    bytes.count += length;
 }
 
 // Appends the move of the cursor to a 1-based position.
@@ -62,23 +111,42 @@ ScreenPosition clamped_position(ScreenPosition position, TerminalSize size) {
             std::clamp(position.column, 1, std::max(size.columns, 1))};
 }
 
+// True when a row of the frame holds a character that is not blank (bytes 0,
+// 32 and 255 all show as blanks), whatever its colours.
+bool row_has_text(const ScreenCells& frame, int row) {
+    for (const Cell& cell : frame.cells[row - 1])
+        if (cell.byte != 0 && cell.byte != ' ' && cell.byte != 0xFF) return true;
+    return false;
+}
+
+// The row where the shell's output is to start: the text position's row when
+// it stands in column 1, else the row below it, and in any case below the
+// lowest row with text on it.
+int shell_row(const ScreenCells& frame) {
+    int row = frame.position.column == 1 ? frame.position.row : frame.position.row + 1;
+    for (int text_row = screen_rows; text_row >= row; --text_row)
+        if (row_has_text(frame, text_row)) return text_row + 1;
+    return row;
+}
+
 }  // namespace
 
 // Sends the changed cells that fit, then the cursor's visibility and place.
 void render_changes(const ScreenCells& shown, const ScreenCells& now, bool repaint, TerminalSize size,
-                    int& attribute_in_effect, std::string& out) {
+                    const Charset& charset, int& attribute_in_effect, std::string& out) {
+    if (repaint) out += repaint_start;
     const std::size_t start = out.size();
     const int rows = std::min(size.rows, screen_rows);
     const int columns = std::min(size.columns, screen_columns);
     RenderState state;
-    state.attribute = attribute_in_effect;
+    state.attribute = repaint ? unknown_attribute : attribute_in_effect;
     for (int row = 1; row <= rows; ++row) {
         for (int column = 1; column <= columns; ++column) {
             const Cell& cell = now.cells[row - 1][column - 1];
             if (!repaint && cell == shown.cells[row - 1][column - 1]) continue;
             if (row != state.row || column != state.column) append_move(out, row, column);
             if (cell.attribute != state.attribute) append_attribute(out, cell.attribute);
-            out += cp437_glyph(cell.byte);
+            out += charset_glyph(charset, cell.byte);
             state.row = row;
             // With autowrap off the cursor stays in the terminal's last column;
             // the next cell of this row is then beyond the terminal anyway.
@@ -94,9 +162,35 @@ void render_changes(const ScreenCells& shown, const ScreenCells& now, bool repai
     if (cursor.row != state.row || cursor.column != state.column) append_move(out, cursor.row, cursor.column);
 }
 
-// Leaves the terminal as a shell expects it, with the screen's contents kept.
-void render_restore(const ScreenCells& now, TerminalSize size, std::string& out) {
-    out += "\x1b[0m\x1b[?7h\x1b[?25h";
-    ScreenPosition cursor = clamped_position(now.position, size);
-    append_move(out, cursor.row, cursor.column);
+// Renders for a UTF-8 terminal.
+void render_changes(const ScreenCells& shown, const ScreenCells& now, bool repaint, TerminalSize size,
+                    int& attribute_in_effect, std::string& out) {
+    static const Charset utf8 = charset_named("UTF-8");
+    render_changes(shown, now, repaint, size, utf8, attribute_in_effect, out);
+}
+
+// Cancels, resets, then moves to the shell's row: on the terminal's last row a
+// line feed scrolls up when that row is taken.
+std::size_t render_restore_bytes(const ScreenCells& shown, TerminalSize size, char* out, std::size_t room) {
+    FixedBytes bytes{out, room, 0, false};
+    for (const char* piece : restore_start) append_fixed(bytes, piece);
+    const int last_row = std::max(size.rows, 1);
+    const int row = shell_row(shown);
+    char move[24] = "\x1b[";
+    std::size_t at = 2;
+    at += format_number(move + at, std::min(row, last_row));
+    move[at++] = ';';
+    move[at++] = '1';
+    move[at++] = 'H';
+    move[at] = '\0';
+    append_fixed(bytes, move);
+    if (row > last_row) append_fixed(bytes, "\r\n");
+    if (room > 0) out[bytes.count] = '\0';
+    return bytes.count;
+}
+
+// Builds the restore in a buffer of its own and appends it.
+void render_restore(const ScreenCells& shown, TerminalSize size, std::string& out) {
+    char bytes[restore_bytes_room];
+    out.append(bytes, render_restore_bytes(shown, size, bytes, sizeof bytes));
 }

@@ -33,7 +33,8 @@ struct Feed {
 
 // Checks one decode of bytes[0..length) and returns it.
 DecodedKey checked_decode(const unsigned char* bytes, std::size_t length, bool idle) {
-    DecodedKey key = decode_key(bytes, length, idle);
+    static const Charset utf8 = charset_named("UTF-8");
+    DecodedKey key = decode_key(bytes, length, idle, utf8);
     if (key.status == DecodeStatus::partial) {
         if (idle) fail();  // an idle decode must settle the bytes
         return key;

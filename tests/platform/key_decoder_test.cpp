@@ -1,7 +1,8 @@
-// The key decoder against the keys a user can press: what each terminal sends
-// for it and the PC codes the program must see. Each stream is decoded whole,
-// split at every byte boundary and a byte at a time, the way reads may deliver
-// it; the codes must be the same every way.
+// The key decoder against the keys a user can press and what else a terminal
+// sends: what each terminal sends for a key and the PC codes the program must
+// see, and the reports, replies and strings that must give nothing at all. Each
+// stream is decoded whole, split at every byte boundary and a byte at a time,
+// the way reads may deliver it; the codes must be the same every way.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,12 @@
 #include "key_decoder.h"
 
 namespace {
+
+// The character set of a UTF-8 terminal.
+const Charset& utf8() {
+    static const Charset charset = charset_named("UTF-8");
+    return charset;
+}
 
 struct KeyCase {
     std::string bytes;
@@ -34,12 +41,13 @@ std::string shown(const std::string& bytes) {
 
 // Decodes chunks as the keyboard does: after each chunk every complete key is
 // taken, and at the end the input goes idle and whatever is held is settled.
-std::vector<int> decode_chunks(const std::vector<std::string>& chunks) {
+std::vector<int> decode_chunks(const std::vector<std::string>& chunks, const Charset& charset = utf8()) {
     std::string held;
     std::vector<int> codes;
     auto drain = [&](bool idle) {
         while (!held.empty()) {
-            DecodedKey key = decode_key(reinterpret_cast<const unsigned char*>(held.data()), held.size(), idle);
+            DecodedKey key =
+                decode_key(reinterpret_cast<const unsigned char*>(held.data()), held.size(), idle, charset);
             if (key.status == DecodeStatus::partial) {
                 EXPECT_FALSE(idle) << "idle decode left " << shown(held) << " unsettled";
                 return;
@@ -59,14 +67,15 @@ std::vector<int> decode_chunks(const std::vector<std::string>& chunks) {
 }
 
 // Checks a stream whole, split once at every boundary, and a byte at a time.
-void expect_codes_however_split(const std::string& bytes, const std::vector<int>& codes) {
-    EXPECT_EQ(decode_chunks({bytes}), codes) << "whole: " << shown(bytes);
+void expect_codes_however_split(const std::string& bytes, const std::vector<int>& codes,
+                                const Charset& charset = utf8()) {
+    EXPECT_EQ(decode_chunks({bytes}, charset), codes) << "whole: " << shown(bytes);
     for (std::size_t split = 1; split < bytes.size(); ++split)
-        EXPECT_EQ(decode_chunks({bytes.substr(0, split), bytes.substr(split)}), codes)
+        EXPECT_EQ(decode_chunks({bytes.substr(0, split), bytes.substr(split)}, charset), codes)
             << "split at " << split << ": " << shown(bytes);
     std::vector<std::string> single;
     for (char c : bytes) single.emplace_back(1, c);
-    EXPECT_EQ(decode_chunks(single), codes) << "byte by byte: " << shown(bytes);
+    EXPECT_EQ(decode_chunks(single, charset), codes) << "byte by byte: " << shown(bytes);
 }
 
 // One key each, complete in itself: followed by another key, that key must come
@@ -169,6 +178,57 @@ const KeyCase single_keys[] = {
     {"\x1b[12;40R", {}},          // a cursor position report
     {"\x1bOw", {}},
     {"\x1b[[Z", {}},
+    {"\x1b[>0;276;0c", {}},       // a secondary device attributes answer
+    {"\x1b[?1;2$y", {}},          // mode reports: '$' here is no rxvt key's end
+    {"\x1b[1;2$y", {}},
+    {"\x1b[2 q", {}},             // an intermediate byte
+    {"\x1b[I", {}},               // focus in and out
+    {"\x1b[O", {}},
+    {"\x1b[201~", {}},            // end of a bracketed paste
+    {"\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15m", {}},  // longer than 32 bytes
+    {"\x1b[" + std::string(300, '9') + "~", {}},        // longer than 256 bytes
+    // Swallowed whole: mouse reports. X10 sends ESC [ M and three bytes of any
+    // value: a press at column 57, row 3 carries a 'Y'.
+    {"\x1b[M Y#", {}},
+    {"\x1b[M#Y#", {}},
+    {"\x1b[M\x1b\x1b[", {}},
+    {"\x1b[M\xff\xc3\x9b", {}},
+    {"\x1b[<0;57;3M", {}},        // SGR (1006)
+    {"\x1b[<0;57;3m", {}},
+    {"\x1b[32;57;3M", {}},        // urxvt (1015)
+    // Swallowed whole: control strings, to BEL or ST
+    {"\x1b]11;rgb:0000/0000/0000\x1b\\", {}},  // the colour reply
+    {"\x1b]11;rgb:0000/0000/0000\x07", {}},
+    {"\x1b]l\xe2\x80\x9ctitle\xe2\x80\x9d\x1b\\", {}},  // a title whose quotes end in 0x9C, 0x9D
+    {"\x1b]" + std::string(300, 'a') + "\x07", {}},
+    {"\x1bP1$r0m\x1b\\", {}},          // DCS: a settings reply
+    {"\x1bP>|XTerm(367)\x1b\\", {}},
+    {"\x1bXstring\x1b\\", {}},         // SOS
+    {"\x1b^privacy message\x1b\\", {}},  // PM
+    {"\x1b_Gi=1;OK\x1b\\", {}},        // APC: a graphics reply
+    {"\x1b\\", {}},                     // ST alone
+    // The 8-bit forms, as raw bytes and as UTF-8 (U+0080-U+009F)
+    {"\x9b" "A", {0, 72}},
+    {"\x9b" "1;5A", {0, 72}},
+    {"\x9b" "3~", {0, 83}},
+    {"\x9b" "99~", {}},
+    {"\x9bM Y#", {}},
+    {"\x8fP", {0, 59}},
+    {"\xc2\x9b" "B", {0, 80}},
+    {"\xc2\x8fQ", {0, 60}},
+    {"\x9d" "11;rgb:0000/0000/0000\x9c", {}},
+    {"\x9d" "11;rgb:0000/0000/0000\x07", {}},
+    {"\x90" "1$r0m\x9c", {}},
+    {"\x98" "string\x9c", {}},
+    {"\x9e" "privacy\x9c", {}},
+    {"\x9f" "Gi=1;OK\x9c", {}},
+    {"\xc2\x9d" "0;caf\xc3\xa9\xc2\x9c", {}},
+    {"\xc2\x90" "1$r0m\x1b\\", {}},
+    {"\x1b]0;title\x9c", {}},
+    {"\x9c", {}},
+    {"\xc2\x9c", {}},
+    {"\x84", {}},                 // other C1 controls
+    {"\xc2\x84", {}},
     // Swallowed whole: Alt with a key
     {"\x1bx", {}},
     {"\x1b\r", {}},
@@ -184,8 +244,11 @@ const KeyCase single_keys[] = {
     {"\xff", {}},
     {"\xc0\xaf", {}},             // overlong '/'
     {"\xe0\x80\xaf", {}},         // overlong '/'
+    {"\xc1\x9b", {}},             // overlong '[': its last byte is no CSI
+    {"\xe0\x82\x9b", {}},
     {"\xed\xa0\x80", {}},         // a surrogate
     {"\xf4\x90\x80\x80", {}},     // beyond U+10FFFF
+    {"\xf5\x9b\x9b\x9b", {}},
     {"\xc3", {}},                 // cut short by the next key
     {"\xe2\x96", {}},
 };
@@ -220,6 +283,16 @@ const KeyCase endings[] = {
     {"\x1b[24", {}},
     {"\xe2\x96", {}},
     {"\x1b\xc3", {}},
+    {"\x1b]11;rgb:0000", {}},
+    {"\x1bP1$r", {}},
+    {"\x9d" "0;title", {}},
+    {"\x1b[M Y", {}},
+    // A string cut short ends at the next ESC, which starts the next key.
+    {"\x1b]11;rgb:0000\x1b[A", {0, 72}},
+    {"\x1bPq#0;2;0\x1b\x1b", {27, 27}},
+    // No sequence starts with ESC and a C1 control: that ESC is the ESC key.
+    {"\x1b\x9b" "A", {27, 0, 72}},
+    {"\x1b\xc2\x9b" "B", {27, 0, 80}},
     {"a\x1b[A\xc3\xa9\r\x1b[99~b\x7f\x1bOP", {'a', 0, 72, 130, 13, 'b', 8, 0, 59}},
 };
 
@@ -237,14 +310,63 @@ TEST(KeyDecoder, LoneEscWaitsUnlessIdle) {
     EXPECT_EQ(key.codes[0], 27);
 }
 
-// A sequence that never ends must not keep the keyboard waiting for more.
-TEST(KeyDecoder, EndlessSequenceIsDroppedWithoutWaiting) {
-    for (std::string start : {"\x1b[", "\x1bO"}) {
-        std::string bytes = start + std::string(64, '1');
-        DecodedKey key = decode_key(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), false);
+// A sequence or string that never ends holds the keyboard for at most a window
+// of bytes: a window's worth is settled at once, without waiting for more.
+TEST(KeyDecoder, EndlessSequenceIsDroppedAfterAWindowOfBytes) {
+    const std::string starts[] = {"\x1b[", "\x1bO", "\x1b]", "\x1bP", "\x1bX", "\x1b^", "\x1b_",
+                                  "\x9b", "\x8f", "\x9d", "\xc2\x90"};
+    for (const std::string& start : starts) {
+        std::string bytes = start + std::string(decode_window, '1');
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        DecodedKey key = decode_key(data, decode_window, false, utf8());
         EXPECT_EQ(key.status, DecodeStatus::complete) << shown(start);
         EXPECT_EQ(key.count, 0);
-        EXPECT_GE(key.consumed, 2u);
+        EXPECT_EQ(key.consumed, decode_window);
+        EXPECT_EQ(decode_key(data, decode_window - 1, false, utf8()).status, DecodeStatus::partial) << shown(start);
+    }
+}
+
+struct SetKeyCase {
+    const char* codeset;
+    std::string bytes;
+    std::vector<int> codes;
+};
+
+// Keys typed on a terminal whose locale is not UTF-8: each byte above 0x7F is
+// the code its glyph has, or nothing; 0x80-0x9F are the C1 controls.
+const SetKeyCase one_byte_keys[] = {
+    {"ISO-8859-1", "\xe9", {130}},
+    {"ISO-8859-1", "\xc7\xfc", {128, 129}},
+    {"ISO-8859-1", "\xa3", {156}},
+    {"ISO-8859-1", "\xa0", {255}},
+    {"ISO-8859-1", "\xa9", {}},          // copyright sign: code page 437 has none
+    {"ISO-8859-1", "\xc3\xa9", {}},      // UTF-8 read as Latin-1: neither character has a code
+    {"ISO-8859-1", "\x85", {}},
+    {"ISO-8859-1", "\x9b" "A", {0, 72}},
+    {"ISO-8859-1", "\xc2\x9b" "A", {0, 72}},
+    {"ISO-8859-1", "\x8fP", {0, 59}},
+    {"ISO-8859-1", "\x9d" "11;rgb:0000/0000/0000\x9c", {}},
+    {"ISO-8859-1", "\x90" "1$r0m\x1b\\", {}},
+    {"ISO-8859-1", "\x1b]0;caf\xe9\x9c", {}},
+    {"ISO-8859-1", "\x1b\xe9", {}},      // Alt with a letter
+    {"ISO-8859-1", "a\r\x7f\x1b[A\x1bOP", {'a', 13, 8, 0, 72, 0, 59}},
+    {"ANSI_X3.4-1968", "\xe9", {}},
+    {"ANSI_X3.4-1968", "\x9b" "B", {0, 80}},
+    {"KOI8-R", "\xa0", {205}},            // double horizontal line
+    {"KOI8-R", "\xc1", {}},               // Cyrillic a
+    {"CP850", "\xe1", {225}},
+    {"CP850", "\x82", {}},
+};
+
+TEST(KeyDecoder, OneByteSetsGiveTheCodesOfTheirGlyphs) {
+    for (const SetKeyCase& key : one_byte_keys) {
+        SCOPED_TRACE(key.codeset);
+        Charset charset = charset_named(key.codeset);
+        ASSERT_FALSE(charset.utf8);
+        expect_codes_however_split(key.bytes, key.codes, charset);
+        std::vector<int> codes = key.codes;
+        codes.push_back('x');
+        expect_codes_however_split(key.bytes + "x", codes, charset);
     }
 }
 

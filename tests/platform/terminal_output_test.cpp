@@ -1,9 +1,13 @@
 // Rendering of the screen model: what it costs (nothing for an unchanged
-// screen, a move, a colour and a glyph for one cell) and what a real terminal
-// emulator shows after the bytes, cell for cell, at full and smaller sizes.
+// screen, a move, a colour and a glyph for one cell), what a real terminal
+// emulator shows after the bytes, cell for cell, at full and smaller sizes, in
+// UTF-8 and in one-byte character sets, whatever modes an earlier program left
+// on, and where the restore leaves the shell.
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "cp437.h"
@@ -14,9 +18,11 @@ namespace {
 
 constexpr TerminalSize full_size{25, 80};
 
-// What the program sends before its first frame: autowrap off, so writing the
-// bottom-right cell does not scroll the terminal.
-constexpr const char* autowrap_off = "\x1b[?7l";
+// The character set of a UTF-8 terminal.
+const Charset& utf8() {
+    static const Charset charset = charset_named("UTF-8");
+    return charset;
+}
 
 // A blank light-grey-on-black screen with the cursor shown at (1, 1).
 ScreenCells blank_screen() {
@@ -42,11 +48,32 @@ ScreenCells busy_screen() {
 }
 
 std::string rendered(const ScreenCells& shown, const ScreenCells& now, bool repaint = false,
-                     TerminalSize size = full_size) {
+                     TerminalSize size = full_size, const Charset& charset = utf8()) {
     std::string out;
     int attribute = unknown_attribute;
-    render_changes(shown, now, repaint, size, attribute, out);
+    render_changes(shown, now, repaint, size, charset, attribute, out);
     return out;
+}
+
+// Bytes of a one-byte set whose bytes are their own code points (ASCII,
+// Latin-1) as UTF-8, as a terminal in that set shows them.
+std::string latin1_as_utf8(const std::string& bytes) {
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+// The glyph a terminal in the set shows for a cell's byte, as UTF-8.
+std::string glyph_shown(const Charset& charset, unsigned char byte) {
+    if (charset.utf8) return cp437_glyph(byte);
+    return latin1_as_utf8(std::string(charset_glyph(charset, byte)));
 }
 
 // How often text occurs in bytes.
@@ -57,7 +84,7 @@ int occurrences(const std::string& bytes, const std::string& text) {
 }
 
 // Checks that the emulator shows the model's cells in its top-left corner.
-void expect_shows(const VtermScreen& terminal, const ScreenCells& model) {
+void expect_shows(const VtermScreen& terminal, const ScreenCells& model, const Charset& charset = utf8()) {
     int rows = std::min(terminal.rows, screen_rows);
     int columns = std::min(terminal.columns, screen_columns);
     int wrong = 0;
@@ -65,7 +92,7 @@ void expect_shows(const VtermScreen& terminal, const ScreenCells& model) {
         for (int column = 1; column <= columns && wrong < 5; ++column) {
             const Cell& cell = model.cells[row - 1][column - 1];
             VtermCell seen = terminal.cell(row, column);
-            bool same = seen.text == cp437_glyph(cell.byte) && seen.foreground == (cell.attribute & 15) &&
+            bool same = seen.text == glyph_shown(charset, cell.byte) && seen.foreground == (cell.attribute & 15) &&
                         seen.background == ((cell.attribute >> 4) & 7) && seen.blink == ((cell.attribute & 0x80) != 0);
             if (!same) {
                 ++wrong;
@@ -111,14 +138,14 @@ TEST(TerminalOutput, ColoursInEffectAreNotSentAgainInTheNextRendering) {
     int attribute = unknown_attribute;
     std::string out;
     now.cells[2][12] = {'6', 0x17};
-    render_changes(shown, now, false, full_size, attribute, out);
+    render_changes(shown, now, false, full_size, utf8(), attribute, out);
     EXPECT_EQ(out, "\x1b[3;13H\x1b[0;37;44m6");
     EXPECT_EQ(attribute, 0x17);
 
     shown = now;
     now.cells[2][12] = {'7', 0x17};
     out.clear();
-    render_changes(shown, now, false, full_size, attribute, out);
+    render_changes(shown, now, false, full_size, utf8(), attribute, out);
     EXPECT_EQ(out, "\x1b[3;13H7");
 }
 
@@ -180,7 +207,6 @@ TEST(TerminalOutput, ColoursGoOutInPcOrder) {
 
 TEST(TerminalOutput, EmulatorShowsTheModelCellForCell) {
     VtermScreen terminal(screen_rows, screen_columns);
-    terminal.feed(autowrap_off);
     ScreenCells shown = blank_screen();
     ScreenCells now = busy_screen();
     now.position = {25, 80};
@@ -206,7 +232,6 @@ TEST(TerminalOutput, EmulatorShowsTheModelCellForCell) {
 TEST(TerminalOutput, SmallerTerminalShowsWhatFits) {
     const TerminalSize small{20, 60};
     VtermScreen terminal(small.rows, small.columns);
-    terminal.feed(autowrap_off);
     ScreenCells now = busy_screen();
     now.position = {25, 70};
     terminal.feed(rendered(blank_screen(), now, true, small));
@@ -225,7 +250,6 @@ TEST(TerminalOutput, SmallerTerminalShowsWhatFits) {
 
 TEST(TerminalOutput, LargerTerminalKeepsTheScreenAtTheTopLeft) {
     VtermScreen terminal(30, 100);
-    terminal.feed(autowrap_off);
     ScreenCells now = busy_screen();
     terminal.feed(rendered(blank_screen(), now, true, {30, 100}));
     expect_shows(terminal, now);
@@ -235,7 +259,6 @@ TEST(TerminalOutput, LargerTerminalKeepsTheScreenAtTheTopLeft) {
 
 TEST(TerminalOutput, CursorVisibilityFollowsTheModel) {
     VtermScreen terminal(screen_rows, screen_columns);
-    terminal.feed(autowrap_off);
     ScreenCells shown = blank_screen();
     terminal.feed(rendered(shown, shown, true));
     EXPECT_TRUE(terminal.cursor_visible());
@@ -261,28 +284,190 @@ TEST(TerminalOutput, CursorVisibilityFollowsTheModel) {
     EXPECT_EQ(occurrences(rendered(again, again, true), "\x1b[?25h"), 1);
 }
 
-TEST(TerminalOutput, RestoreLeavesTheTerminalForTheShell) {
-    ScreenCells now = busy_screen();
-    now.cursor_visible = false;
-    now.position = {25, 80};
-    std::string out;
-    render_restore(now, {24, 80}, out);
-    EXPECT_EQ(out, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[24;80H");
+// The flush after a dialogue only moved the text position: the cursor must
+// still follow it, though no cell changed.
+TEST(TerminalOutput, MovedTextPositionAloneMovesTheCursor) {
+    ScreenCells shown = busy_screen();
+    ScreenCells now = shown;
+    now.position = {12, 40};
+    EXPECT_EQ(rendered(shown, now), "\x1b[12;40H");
 
     VtermScreen terminal(screen_rows, screen_columns);
-    terminal.feed(autowrap_off);
+    terminal.feed(rendered(blank_screen(), shown, true));
+    terminal.feed(rendered(shown, now));
+    EXPECT_EQ(terminal.cursor_row(), 12);
+    EXPECT_EQ(terminal.cursor_column(), 40);
+}
+
+// What an earlier program may have left on: insert mode, origin mode with a
+// scroll region, the line-drawing set in G0 and G1 with G1 shifted in, autowrap,
+// mouse reports, focus events and bracketed paste. After a repaint the screen
+// and every later change must show right, and neither a focus change nor a
+// paste may make the terminal send anything; every mouse report goes off.
+TEST(TerminalOutput, RepaintPutsBackTheModesAnEarlierProgramLeftOn) {
+    VtermScreen terminal(screen_rows, screen_columns);
+    terminal.feed("\x1b[4h\x1b[5;20r\x1b[?6h\x1b(0\x1b)0\x0e\x1b[?7h");
+    terminal.feed("\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?1004h\x1b[?2004h");
+    ScreenCells now = busy_screen();
     terminal.feed(rendered(blank_screen(), now, true));
-    EXPECT_FALSE(terminal.cursor_visible());
-    out.clear();
-    render_restore(now, full_size, out);
-    terminal.feed(out);
     expect_shows(terminal, now);
-    EXPECT_TRUE(terminal.cursor_visible());
-    EXPECT_EQ(terminal.cursor_row(), 25);
-    EXPECT_EQ(terminal.cursor_column(), 80);
-    // Text written now lands in the shell's colours.
-    terminal.feed("\r$");
-    EXPECT_EQ(terminal.cell(25, 1).foreground, -1);
+
+    // Changes inside a row push nothing aside.
+    ScreenCells later = now;
+    later.cells[2][10] = {'#', 0x1E};
+    later.cells[2][11] = {'q', 0x1E};
+    later.cells[24][79] = {'Z', 0x1E};
+    later.position = {3, 13};
+    terminal.feed(rendered(now, later));
+    expect_shows(terminal, later);
+    EXPECT_EQ(terminal.cursor_row(), 3);
+    EXPECT_EQ(terminal.cursor_column(), 13);
+
+    terminal.replies.clear();
+    vterm_state_focus_in(vterm_obtain_state(terminal.vt));
+    vterm_keyboard_start_paste(terminal.vt);
+    vterm_keyboard_end_paste(terminal.vt);
+    EXPECT_EQ(terminal.replies, "");
+
+    // The scroll region is the whole screen again: the restore's line feed on
+    // the last row scrolls, and the shell writes below the program's text.
+    std::string restore;
+    render_restore(later, full_size, restore);
+    terminal.feed(restore);
+    terminal.feed("$");
+    EXPECT_EQ(terminal.cell(24, 80).text, "Z");
+    EXPECT_EQ(terminal.cell(25, 1).text, "$");
+
+    // The emulator here reports the mouse whatever its modes, so the reports
+    // (and autowrap, which its deferred wrap hides) are checked in the bytes:
+    // each goes off before the first cell.
+    std::string repaint = rendered(blank_screen(), now, true);
+    std::string before_cells = repaint.substr(0, repaint.find("\x1b[1;1H"));
+    for (const char* mode : {"1000", "1002", "1003", "1005", "1006", "1015", "7"})
+        EXPECT_NE(before_cells.find(std::string("\x1b[?") + mode + "l"), std::string::npos) << mode;
+}
+
+// A terminal in a one-byte set gets one byte a cell, the set's glyph or a
+// stand-in, and cell, colour and cursor all land where the model has them.
+TEST(TerminalOutput, OneByteTerminalGetsOneByteACell) {
+    for (const char* codeset : {"ISO-8859-1", "ANSI_X3.4-1968"}) {
+        SCOPED_TRACE(codeset);
+        Charset charset = charset_named(codeset);
+        ASSERT_FALSE(charset.utf8);
+        ScreenCells shown = busy_screen();
+        shown.position = {25, 80};
+        VtermScreen terminal(screen_rows, screen_columns);
+        terminal.feed(latin1_as_utf8(rendered(blank_screen(), shown, true, full_size, charset)));
+        expect_shows(terminal, shown, charset);
+        EXPECT_EQ(terminal.cursor_row(), 25);
+        EXPECT_EQ(terminal.cursor_column(), 80);
+
+        ScreenCells now = shown;
+        now.cells[6][3] = {130, 0x1F};  // e acute
+        now.cells[6][4] = {205, 0x1F};  // double line
+        now.cells[6][5] = {13, 0x1F};   // the glyph of CR
+        now.position = {7, 7};
+        std::string out = rendered(shown, now, false, full_size, charset);
+        EXPECT_EQ(out, std::string("\x1b[7;4H\x1b[0;97;44m") + charset.output[130] + "=" + charset.output[13]);
+        terminal.feed(latin1_as_utf8(out));
+        expect_shows(terminal, now, charset);
+        EXPECT_EQ(terminal.cursor_column(), 7);
+    }
+    EXPECT_EQ(charset_named("ISO-8859-1").output[130], '\xe9');
+}
+
+// A screen with text on rows 1 to last_text_row (none for 0), a row of blanks
+// in colour below (bytes 0, 32 and 255 are blanks whatever their colours), and
+// the text position.
+ScreenCells screen_with_text(int last_text_row, ScreenPosition position) {
+    ScreenCells screen = blank_screen();
+    for (int row = 1; row <= last_text_row; ++row)
+        for (int column = 1; column <= 6; ++column) screen.cells[row - 1][column - 1] = {'T', 0x1F};
+    const unsigned char blanks[3] = {0, ' ', 255};
+    if (last_text_row + 2 <= screen_rows)
+        for (int column = 1; column <= screen_columns; ++column)
+            screen.cells[last_text_row + 1][column - 1] = {blanks[column % 3], 0x4F};
+    screen.position = position;
+    return screen;
+}
+
+// The shell goes on at column 1 of a row of its own: below the text position
+// unless it stands in column 1, and below the lowest row with text on it.
+TEST(TerminalOutput, RestoreLeavesTheShellALineOfItsOwn) {
+    struct Case {
+        const char* what;
+        int last_text_row;
+        ScreenPosition position;
+        TerminalSize size;
+        const char* move;  // the move that ends the restore
+    };
+    const Case cases[] = {
+        {"waiting at the Dial line", 4, {4, 1}, full_size, "\x1b[5;1H"},
+        {"waiting at the time prompt", 11, {4, 1}, full_size, "\x1b[12;1H"},
+        {"in the countdown", 14, {4, 1}, full_size, "\x1b[15;1H"},
+        {"after arrival", 14, {16, 1}, full_size, "\x1b[16;1H"},
+        {"after the call-now text", 12, {12, 24}, full_size, "\x1b[13;1H"},
+        {"after an open failure", 7, {8, 1}, full_size, "\x1b[8;1H"},
+        {"a blank screen", 0, {1, 1}, full_size, "\x1b[1;1H"},
+        {"text on the last row", 25, {4, 1}, full_size, "\x1b[25;1H\r\n"},
+        {"text position on the last row", 3, {25, 9}, full_size, "\x1b[25;1H\r\n"},
+        {"a taller terminal", 25, {4, 1}, {30, 80}, "\x1b[26;1H"},
+        {"a shorter terminal with room", 14, {4, 1}, {20, 80}, "\x1b[15;1H"},
+        {"a shorter terminal without", 14, {4, 1}, {10, 40}, "\x1b[10;1H\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenCells shown = screen_with_text(c.last_text_row, c.position);
+        shown.cursor_visible = false;
+        std::string out;
+        render_restore(shown, c.size, out);
+        EXPECT_EQ(out, std::string("\x18\x1b[0m\x1b[?7h\x1b[?25h") + c.move);
+
+        // In a terminal: the shell's text lands in column 1 of a blank row, in
+        // its own colours, and nothing of the program's text is lost.
+        VtermScreen terminal(c.size.rows, c.size.columns);
+        terminal.feed(rendered(blank_screen(), shown, true, c.size));
+        terminal.feed(out);
+        EXPECT_TRUE(terminal.cursor_visible());
+        EXPECT_EQ(terminal.cursor_column(), 1);
+        int row = terminal.cursor_row();
+        bool scrolled = std::strstr(c.move, "\r\n") != nullptr;
+        terminal.feed("$ prompt");
+        EXPECT_EQ(terminal.row_text(row).substr(0, 8), "$ prompt");
+        EXPECT_EQ(terminal.cell(row, 1).foreground, -1);
+        int last_shown = std::min(c.last_text_row, c.size.rows);
+        int last_text_now = last_shown - (scrolled ? 1 : 0);  // where the lowest text row is now
+        if (last_shown > 0) {
+            EXPECT_EQ(terminal.row_text(last_text_now).substr(0, 6), "TTTTTT");
+        }
+        EXPECT_GT(row, last_text_now);
+    }
+}
+
+// The signal handler's form: the same bytes in a fixed buffer, NUL-terminated;
+// a buffer too small takes the whole pieces that fit and no piece cut short.
+TEST(TerminalOutput, RestoreBytesFitAFixedBuffer) {
+    ScreenCells shown = screen_with_text(25, {25, 80});
+    std::string expected;
+    render_restore(shown, {24, 80}, expected);
+    EXPECT_EQ(expected, "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[24;1H\r\n");
+
+    char bytes[restore_bytes_room];
+    std::memset(bytes, 'x', sizeof bytes);
+    std::size_t count = render_restore_bytes(shown, {24, 80}, bytes, sizeof bytes);
+    EXPECT_EQ(std::string(bytes, count), expected);
+    EXPECT_EQ(bytes[count], '\0');
+    // The largest move there can be still fits.
+    EXPECT_LT(render_restore_bytes(shown, {99999, 99999}, bytes, sizeof bytes), restore_bytes_room);
+
+    std::memset(bytes, 'x', sizeof bytes);
+    count = render_restore_bytes(shown, {24, 80}, bytes, 11);
+    EXPECT_EQ(std::string(bytes, count), "\x18\x1b[0m\x1b[?7h");
+    EXPECT_EQ(bytes[count], '\0');
+    EXPECT_EQ(bytes[11], 'x');
+    EXPECT_EQ(render_restore_bytes(shown, {24, 80}, bytes, 1), 0u);
+    EXPECT_EQ(bytes[0], '\0');
+    EXPECT_EQ(render_restore_bytes(shown, {24, 80}, nullptr, 0), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// The terminal's character set: how the glyph of each screen code goes out and
+// what code a typed byte stands for. A UTF-8 terminal gets the glyphs as UTF-8;
+// any other gets exactly one printable byte per cell, so the terminal's cursor
+// and the program's idea of it never drift apart.
+#pragma once
+
+#include <string_view>
+
+// How cells go out to the terminal and how typed bytes come in.
+struct Charset {
+    bool utf8;                // glyphs as UTF-8; the tables below are unused
+    char output[256];         // the one byte that shows each code's glyph
+    short input[256];         // the code a typed byte stands for, -1 for none (C1 controls, bytes the set lacks)
+};
+
+// The character set of a codeset name as nl_langinfo(CODESET) gives it ("UTF-8", "ANSI_X3.4-1968",
+// "ISO-8859-1", "ISO-8859-15", "KOI8-R", ...). UTF-8 in any spelling gives utf8; any other is built with iconv.
+Charset charset_named(const char* codeset);
+
+// The character set of the process's locale: sets LC_CTYPE from the environment and reads its codeset.
+Charset charset_of_locale();
+
+// The bytes that show code: its UTF-8 glyph, or exactly one byte.
+std::string_view charset_glyph(const Charset& charset, unsigned char code);
+
