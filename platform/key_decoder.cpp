@@ -365,12 +365,6 @@ DecodedKey decode_one_byte(unsigned char byte, const Charset& charset) {
     return code >= 0 ? one_code(1, code) : swallowed(1);
 }
 
-// The character set of a terminal that sends UTF-8.
-const Charset& utf8_charset() {
-    static const Charset utf8 = charset_named("UTF-8");
-    return utf8;
-}
-
 }  // namespace
 
 // Decodes the first key of the bytes: controls, characters, or a single byte.
@@ -389,9 +383,4 @@ DecodedKey decode_key(const unsigned char* bytes, std::size_t length, bool idle,
     // gives Ctrl-@ as 0 and scan code 3, so it is given the same way.
     if (first == 0) return scan_code(1, 3);
     return one_code(1, first);
-}
-
-// Decodes as a UTF-8 terminal sends.
-DecodedKey decode_key(const unsigned char* bytes, std::size_t length, bool idle) {
-    return decode_key(bytes, length, idle, utf8_charset());
 }

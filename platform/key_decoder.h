@@ -26,6 +26,3 @@ constexpr std::size_t decode_window = 4096;
 // length is at least 1. With idle set no more bytes are coming soon, so a lone
 // ESC is the ESC key and an unfinished sequence is swallowed.
 DecodedKey decode_key(const unsigned char* bytes, std::size_t length, bool idle, const Charset& charset);
-
-// The same for a terminal that sends UTF-8.
-DecodedKey decode_key(const unsigned char* bytes, std::size_t length, bool idle);

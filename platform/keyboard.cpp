@@ -25,7 +25,8 @@ constexpr long second_ns = 1'000'000'000;
 
 struct KeyboardState {
     int fd = -1;               // the input; none until started
-    unsigned char bytes[256];  // read but not yet decoded
+    Charset charset{};         // what the typed bytes are in
+    unsigned char bytes[decode_window];  // read but not yet decoded: room for the longest sequence
     std::size_t byte_count = 0;
     int codes[8];              // decoded but not yet read
     std::size_t code_start = 0;
@@ -53,7 +54,7 @@ void read_available() {
 // Returns false when the bytes left may be the start of a longer sequence.
 bool decode_held(bool idle) {
     while (keyboard.byte_count > 0 && keyboard.code_count + 2 <= sizeof keyboard.codes / sizeof keyboard.codes[0]) {
-        DecodedKey key = decode_key(keyboard.bytes, keyboard.byte_count, idle);
+        DecodedKey key = decode_key(keyboard.bytes, keyboard.byte_count, idle, keyboard.charset);
         if (key.status == DecodeStatus::partial) return false;
         keyboard.byte_count -= key.consumed;
         std::memmove(keyboard.bytes, keyboard.bytes + key.consumed, keyboard.byte_count);
@@ -68,9 +69,10 @@ bool decode_held(bool idle) {
 
 }  // namespace
 
-void Keyboard::start(int input_fd) {
+void Keyboard::start(int input_fd, const Charset& charset) {
     keyboard = KeyboardState{};
     keyboard.fd = input_fd;
+    keyboard.charset = charset;
 }
 
 int Keyboard::key_waiting() {

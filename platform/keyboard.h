@@ -3,6 +3,8 @@
 // code. Once input has ended, every read gives ESC (27).
 #pragma once
 
+#include "charset.h"
+
 // The key codes the dialogues act on by name.
 constexpr int key_bsp = 8;
 constexpr int key_cr = 13;
@@ -10,8 +12,8 @@ constexpr int key_esc = 27;
 
 namespace Keyboard {
 
-// Reads keys from input_fd from now on.
-void start(int input_fd);
+// Reads keys from input_fd from now on, typed in the character set.
+void start(int input_fd, const Charset& charset);
 
 // Nonzero when a key code is waiting; neither waits for a key nor consumes one.
 int key_waiting();

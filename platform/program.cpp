@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "charset.h"
 #include "keyboard.h"
 #include "terminal.h"
 
@@ -29,8 +30,9 @@ bool open_closed_standard_descriptors() {
 
 bool Program::begin() {
     if (!open_closed_standard_descriptors()) return false;
-    Terminal::start(STDIN_FILENO, STDOUT_FILENO);
-    Keyboard::start(STDIN_FILENO);
+    const Charset charset = charset_of_locale();
+    Terminal::start(STDIN_FILENO, STDOUT_FILENO, charset);
+    Keyboard::start(STDIN_FILENO, charset);
     return true;
 }
 

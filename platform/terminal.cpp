@@ -67,6 +67,7 @@ struct TerminalState {
     TerminalSize size{screen_rows, screen_columns};
     std::string pending;       // rendered bytes the terminal has not taken yet
     std::size_t sent = 0;      // of pending
+    Charset charset{};         // how cells go out
 };
 
 TerminalState terminal;
@@ -74,11 +75,11 @@ TerminalState terminal;
 // The restore that an ending signal's handler writes: two buffers, so that one
 // is always whole while the other is prepared.
 struct RestoreBytes {
-    char bytes[2][64];
+    char bytes[2][restore_bytes_room];
     volatile sig_atomic_t current;
 };
 
-RestoreBytes restore{{"\x1b[0m\x1b[?7h\x1b[?25h", ""}, 0};
+RestoreBytes restore{{"\x18\x1b[0m\x1b[?7h\x1b[?25h", ""}, 0};
 
 // Set while the program has the terminal in its own modes.
 volatile sig_atomic_t terminal_held = 0;
@@ -120,10 +121,8 @@ void note_signal(int signal_number) {
 
 // Prepares the restore for the handler from what the terminal shows.
 void prepare_restore() {
-    std::string bytes;
-    render_restore(terminal.shown, terminal.size, bytes);
     int next = 1 - restore.current;
-    std::snprintf(restore.bytes[next], sizeof restore.bytes[next], "%s", bytes.c_str());
+    render_restore_bytes(terminal.shown, terminal.size, restore.bytes[next], sizeof restore.bytes[next]);
     restore.current = next;
 }
 
@@ -324,8 +323,9 @@ void act_on_signals() {
 
 }  // namespace
 
-void Terminal::start(int input_fd, int output_fd) {
+void Terminal::start(int input_fd, int output_fd, const Charset& charset) {
     if (terminal.started) return;
+    terminal.charset = charset;
     terminal.input_fd = input_fd;
     terminal.input_is_tty = isatty(input_fd) != 0 && tcgetattr(input_fd, &terminal.saved) == 0;
     terminal.output_fd = open_own_output(output_fd);
@@ -339,11 +339,8 @@ void Terminal::flush() {
     // The next frame is rendered only once the terminal has taken the last.
     if (!send_pending()) return;
     const ScreenCells& now = Screen::cells();
-    if (terminal.repaint) {
-        terminal.pending += "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-        terminal.attribute = unknown_attribute;
-    }
-    render_changes(terminal.shown, now, terminal.repaint, terminal.size, terminal.attribute, terminal.pending);
+    render_changes(terminal.shown, now, terminal.repaint, terminal.size, terminal.charset, terminal.attribute,
+                   terminal.pending);
     terminal.shown = now;
     terminal.repaint = false;
     if (terminal.pending.empty()) return;

@@ -3,13 +3,16 @@
 // the restore.
 #pragma once
 
+#include "charset.h"
+
 namespace Terminal {
 
 // Takes over the terminal on the given descriptors: raw input on input_fd
-// (when it is a terminal), the screen on output_fd, signal handling. The
+// (when it is a terminal), the screen on output_fd in the character set,
+// signal handling. The
 // output is written without ever blocking, so a terminal that stops reading
 // holds up nothing but the screen.
-void start(int input_fd, int output_fd);
+void start(int input_fd, int output_fd, const Charset& charset);
 
 // Sends what changed on the screen model since the last flush, as far as the
 // terminal takes it now; the rest goes out during the next waits.

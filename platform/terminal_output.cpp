@@ -162,13 +162,6 @@ void render_changes(const ScreenCells& shown, const ScreenCells& now, bool repai
     if (cursor.row != state.row || cursor.column != state.column) append_move(out, cursor.row, cursor.column);
 }
 
-// Renders for a UTF-8 terminal.
-void render_changes(const ScreenCells& shown, const ScreenCells& now, bool repaint, TerminalSize size,
-                    int& attribute_in_effect, std::string& out) {
-    static const Charset utf8 = charset_named("UTF-8");
-    render_changes(shown, now, repaint, size, utf8, attribute_in_effect, out);
-}
-
 // Cancels, resets, then moves to the shell's row: on the terminal's last row a
 // line feed scrolls up when that row is taken.
 std::size_t render_restore_bytes(const ScreenCells& shown, TerminalSize size, char* out, std::size_t room) {

@@ -26,10 +26,6 @@ constexpr int unknown_attribute = -1;
 void render_changes(const ScreenCells& shown, const ScreenCells& now, bool repaint, TerminalSize size,
                     const Charset& charset, int& attribute_in_effect, std::string& out);
 
-// The same for a terminal that uses UTF-8.
-void render_changes(const ScreenCells& shown, const ScreenCells& now, bool repaint, TerminalSize size,
-                    int& attribute_in_effect, std::string& out);
-
 // Room enough for every restore that render_restore_bytes builds, with its NUL.
 constexpr std::size_t restore_bytes_room = 64;
 

@@ -294,7 +294,7 @@ TEST(TerminalReports, NoPartOfThemArrivesAsKeys) {
         "\x1b]10;rgb:ffff/ffff/ffff\x07",                                                // one ended by BEL
         "\x1bP1$r0m\x1b\\",                                                              // a DCS status reply
         "\x1b[" + std::string(40, '1') + ";2y",                                          // a CSI longer than 32 bytes
-        "\x9b" "12~" "\x9d" "0;title\x9c",                                               // 8-bit C1 forms
+        "\xc2\x9b" "?62;1c" "\xc2\x9d" "0;title\xc2\x9c",                                // C1 forms, as UTF-8 sends them
     };
     std::string all;
     for (const std::string& report : reports) all += report;

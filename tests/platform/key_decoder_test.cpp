@@ -302,8 +302,8 @@ TEST(KeyDecoder, EndOfInputSettlesWhatIsHeld) {
 
 TEST(KeyDecoder, LoneEscWaitsUnlessIdle) {
     const unsigned char esc[] = {0x1b};
-    EXPECT_EQ(decode_key(esc, 1, false).status, DecodeStatus::partial);
-    DecodedKey key = decode_key(esc, 1, true);
+    EXPECT_EQ(decode_key(esc, 1, false, utf8()).status, DecodeStatus::partial);
+    DecodedKey key = decode_key(esc, 1, true, utf8());
     EXPECT_EQ(key.status, DecodeStatus::complete);
     EXPECT_EQ(key.consumed, 1u);
     ASSERT_EQ(key.count, 1);

@@ -27,12 +27,12 @@ struct KeyboardTest : testing::Test {
 
     void SetUp() override {
         static const bool terminal_started = [] {
-            Terminal::start(open("/dev/null", O_RDONLY), open("/dev/null", O_WRONLY));
+            Terminal::start(open("/dev/null", O_RDONLY), open("/dev/null", O_WRONLY), charset_named("UTF-8"));
             return true;
         }();
         (void)terminal_started;
         ASSERT_EQ(pipe(keys), 0);
-        Keyboard::start(keys[0]);
+        Keyboard::start(keys[0], charset_named("UTF-8"));
     }
     void TearDown() override {
         close(keys[0]);
