@@ -1,8 +1,13 @@
 // Real dial files through the real programs: the choice written into the dial
 // slot and nothing else changed, files left byte for byte alone when the run
-// gives up, and the names the script search offers.
+// gives up, another program at the file while the Dial line waits, line ends
+// in an entry's texts, and the names the script search offers.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <set>
 
 #include "dial_fixture.h"
@@ -98,6 +103,102 @@ TEST(DialFile, EscapeAtDialLineLeavesFileUntouched) {
         EXPECT_EQ(trimmed_row(session.screen, 5), error_exit_text);
         EXPECT_EQ(read_file(dir.file("phone.dir")), original);
     }
+}
+
+// Another program at the dial file while the Dial line waits: the write-back
+// changes the dial slot alone, so another program's edit of entry 5 stays; a
+// file renamed over the path, or one cut short, is refused before anything is
+// written, so the script never dials a slot of a file that was not written.
+struct OtherProgram {
+    const char* what;
+    std::function<void(const TempDir&, const Bytes& original)> meanwhile;
+    const char* keys;            // after the Dial line came
+    int status;
+    bool refused;                // told on row 6, below the script question
+    std::function<void(const TempDir&, const Bytes& original)> check;
+};
+
+// The sample directory with entry 5 in use, as the other program writes it.
+Bytes with_entry_5(const Bytes& directory) {
+    Bytes edited = directory;
+    put_entry(edited, release20, 5, "Eve Elsewhere", "555-0155", "EVE");
+    return edited;
+}
+
+const OtherProgram other_programs[] = {
+    {"entry 5 edited in place",
+     [](const TempDir& dir, const Bytes& original) {
+         Bytes edited = with_entry_5(original);
+         std::fstream file(dir.file("phone.dir"), std::ios::in | std::ios::out | std::ios::binary);
+         std::streamoff at = release20.header_size + 5 * release20.entry_size;
+         file.seekp(at);
+         file.write(reinterpret_cast<const char*>(edited.data()) + at, release20.entry_size);
+     },
+     "yn\r", 0, false,
+     [](const TempDir& dir, const Bytes& original) {
+         Bytes expected = with_entry_5(original);
+         Bytes chosen = entry_bytes(original, release20, 1);
+         std::copy(chosen.begin(), chosen.end(), expected.begin() + release20.header_size);
+         EXPECT_EQ(read_file(dir.file("phone.dir")), expected);
+     }},
+    {"a new file renamed over the path",
+     [](const TempDir& dir, const Bytes& original) {
+         ASSERT_EQ(link(dir.file("phone.dir").c_str(), dir.file("kept.dir").c_str()), 0);
+         write_file(dir.file("new.dir"), with_entry_5(original));
+         ASSERT_EQ(std::rename(dir.file("new.dir").c_str(), dir.file("phone.dir").c_str()), 0);
+     },
+     "yn", 4, true,
+     [](const TempDir& dir, const Bytes& original) {
+         EXPECT_EQ(read_file(dir.file("phone.dir")), with_entry_5(original));
+         EXPECT_EQ(read_file(dir.file("kept.dir")), original) << "the file that was read";
+     }},
+    {"the file cut to 100 bytes",
+     [](const TempDir& dir, const Bytes&) { ASSERT_EQ(truncate(dir.file("phone.dir").c_str(), 100), 0); },
+     "yn", 4, true,
+     [](const TempDir& dir, const Bytes& original) {
+         EXPECT_EQ(read_file(dir.file("phone.dir")), Bytes(original.begin(), original.begin() + 100));
+     }},
+};
+
+TEST(DialFile, AnotherProgramAtTheFileWhileTheDialLineWaits) {
+    for (const OtherProgram& other : other_programs) {
+        SCOPED_TRACE(other.what);
+        TempDir dir;
+        Bytes original = sample_directory(release20);
+        write_file(dir.file("phone.dir"), original);
+        PtySession session(program_launch(edition20.program, {"phone.dir"}, dir.path));
+        ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
+
+        ASSERT_NO_FATAL_FAILURE(other.meanwhile(dir, original));
+        send_keys(session, other.keys);
+        ASSERT_TRUE(wait_exit(session));
+
+        EndedRun run = ended_run(session);
+        if (other.refused)
+            expect_refused(run, "PROCOMM dial file 'phone.dir' was replaced or cut short while the program ran.", 6);
+        else
+            EXPECT_EQ(run.status, other.status);
+        EXPECT_EQ(trimmed_row(session.screen, 12), other.refused ? "" : "Requested time is NOW!!");
+        other.check(dir, original);
+    }
+}
+
+// Line ends in an entry's texts show as their glyphs on the Dial line and move
+// nothing: the title bar stays, and so does the rest of the line.
+TEST(DialFile, LineEndsInTheTextsShowAsGlyphs) {
+    TempDir dir;
+    Bytes directory = blank_directory(release20);
+    put_entry(directory, release20, 1, "Qu\r", "555\n0101", "A");
+    put_entry(directory, release20, 2, std::string(24, '\n'), "555-0102", "B");
+    write_file(dir.file("phone.dir"), directory);
+    PtySession session(program_launch(edition20.program, {"phone.dir"}, dir.path));
+
+    ASSERT_TRUE(wait_row_is(session, 4, "Dial? [yn] WHO='Qu\u266a' @(555\u25d90101) ASP(A)"));
+    send_keys(session, "n");
+    ASSERT_TRUE(wait_row_is(session, 4, "Dial? [yn] WHO='" + repeated("\u25d9", 24) + "' @(555-0102) ASP(B)"));
+    EXPECT_EQ(session.screen.row_text(1), title_bar(edition20));
+    EXPECT_EQ(trimmed_row(session.screen, 5), "");
+    ASSERT_TRUE(escape_gives_up(session));
 }
 
 // The search offers 8.3 names with the edition's extension in any case, in
