@@ -1,6 +1,7 @@
 // ringwait11: the edition for Release 1.1 dial files and "*.CMD" command files.
 #include "dial_directory.h"
 #include "driver.h"
+#include "exits.h"
 #include "program.h"
 
 int main(int argc, char** argv) {

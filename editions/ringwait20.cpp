@@ -1,6 +1,7 @@
 // ringwait20: the edition for Release 2.0 dial files and "*.ASP" script files.
 #include "dial_directory.h"
 #include "driver.h"
+#include "exits.h"
 #include "program.h"
 
 int main(int argc, char** argv) {

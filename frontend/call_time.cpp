@@ -4,20 +4,31 @@
 #include "call_time.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "clock_panel.h"
-#include "driver.h"
+#include "exits.h"
 #include "keyboard.h"
 #include "screen.h"
 
 namespace {
 
-constexpr int bsp = 8;
-constexpr int cr = 13;
-constexpr int esc = 27;
-constexpr int start_column = 54;  // right after the prompt
+constexpr const char* prompt = "Please enter the time you wish to call (HH:MM:SS) ==>";
+constexpr int start_column = 54;  // right after the prompt's 53 characters
+// Eight blanks, the width of HH:MM:SS, wipe the entry area.
 constexpr const char* blank_template = "        ";
-constexpr const char* blank_row = "                                                                                ";
+// The first help line is filled with blanks to this many characters, its
+// carriage return and two line feeds counted.
+constexpr int first_help_width = 60;
+
+// Blanks a whole row.
+void blank_row(int row) {
+    char blanks[screen_columns + 1];
+    std::memset(blanks, ' ', screen_columns);
+    blanks[screen_columns] = '\0';
+    Screen::move_to(row, 1);
+    Screen::write(blanks);
+}
 
 // Adds a typed digit to a field. A field stops at 65535 instead of wrapping
 // round, so an hour, minute or second typed that large is always rejected.
@@ -29,7 +40,7 @@ std::uint16_t add_digit(std::uint16_t field, int digit) {
 // Echoes a typed character at the input column in bright white.
 void echo(int row, int column, int key) {
     char text[2] = {static_cast<char>(key), '\0'};
-    Screen::set_foreground(15);
+    Screen::set_foreground(bright_white);
     Screen::move_to(row, column);
     Screen::write(text);
 }
@@ -37,8 +48,10 @@ void echo(int row, int column, int key) {
 }  // namespace
 
 CallTime enter_call_time() {
-    Screen::set_foreground(7);
-    Screen::write("\r\n\nPress BSP to correct calling time.                       ");
+    char line[81];
+    Screen::set_foreground(light_grey);
+    std::snprintf(line, sizeof line, "%-*s", first_help_width, "\r\n\nPress BSP to correct calling time.");
+    Screen::write(line);
     Screen::write("\n      CR to call without waiting.");
     Screen::write("\n      ESC to exit with error.\n\n");
     const int prompt_row = Screen::position().row;
@@ -46,26 +59,24 @@ CallTime enter_call_time() {
     for (;;) {
         CallTime time{0, 0, 0};
         std::uint16_t* fields[3] = {&time.hours, &time.minutes, &time.seconds};
-        Screen::set_foreground(7);
+        Screen::set_foreground(light_grey);
         Screen::move_to(prompt_row, 1);
-        Screen::write("Please enter the time you wish to call (HH:MM:SS) ==>");
+        Screen::write(prompt);
         int input_column = start_column;
         int field_index = 0;  // 3 after a ':' typed at the seconds: the entry is invalid
 
         int key = 0;
-        while (key != cr && key != bsp) {
-            wait_for_key();
+        while (key != key_cr && key != key_bsp) {
+            run_clock_until_key();
             // Wipe the requested-time line, an earlier message and the cells
             // ahead of the input before the key is taken.
-            Screen::move_to(prompt_row + 1, 1);
-            Screen::write(blank_row);
-            Screen::move_to(prompt_row + 2, 1);
-            Screen::write(blank_row);
+            blank_row(prompt_row + 1);
+            blank_row(prompt_row + 2);
             Screen::move_to(prompt_row, input_column);
             Screen::write(blank_template);
 
             key = Keyboard::read_key();
-            if (key == esc) error_exit();
+            if (key == key_esc) error_exit();
             if (key >= '0' && key <= '9') {
                 echo(prompt_row, input_column++, key);
                 if (field_index < 3) *fields[field_index] = add_digit(*fields[field_index], key - '0');
@@ -74,23 +85,22 @@ CallTime enter_call_time() {
                 if (field_index < 3) ++field_index;
             }
         }
-        if (key == bsp) {
+        if (key == key_bsp) {
             Screen::move_to(prompt_row, start_column);
             Screen::write(blank_template);
             continue;
         }
 
-        Screen::set_foreground(7);
+        Screen::set_foreground(light_grey);
         if (time.hours == 0 && time.minutes == 0 && time.seconds == 0) {
             Screen::write("\nRequested time is NOW!!");
             call_now_exit();
         }
-        char line[81];
         std::snprintf(line, sizeof line, "\nRequested time: %u:%02u:%02u", unsigned{time.hours},
                       unsigned{time.minutes}, unsigned{time.seconds});
         Screen::write(line);
         if (field_index < 3 && time.hours < 24 && time.minutes < 60 && time.seconds < 60) return time;
-        int kept = Screen::set_foreground(14);
+        int kept = Screen::set_foreground(yellow);
         Screen::write("Time invalid, please reenter.");
         Screen::set_foreground(kept);
     }

@@ -47,15 +47,15 @@ void draw_clock_panel(short row, short foreground, short background) {
     write_padded_line(text, time_width);
 }
 
-void wait_for_key() {
+void run_clock_until_key() {
     for (;;) {
-        draw_clock_panel(2, 7, 1);
+        draw_clock_panel(2, light_grey, blue);
         if (Keyboard::key_waiting()) return;
         Keyboard::wait_for_key_or_tick();
     }
 }
 
-int await_key() {
-    wait_for_key();
+int read_key_with_clock() {
+    run_clock_until_key();
     return Keyboard::read_key();
 }

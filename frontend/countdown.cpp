@@ -5,32 +5,40 @@
 // stopped, the clock stepped forward), so a late sample never costs a day.
 #include "countdown.h"
 
-#include <cstdint>
 #include <cstdio>
 
 #include "clock.h"
 #include "clock_panel.h"
-#include "driver.h"
+#include "exits.h"
 #include "keyboard.h"
 #include "screen.h"
 
 namespace {
 
-constexpr long day_seconds = 86400;
+constexpr std::int32_t day_seconds = 86400;
+constexpr std::int32_t no_sample = -1;
 
-long modulo_day(long seconds) { return ((seconds % day_seconds) + day_seconds) % day_seconds; }
+// Writes the count line at the text position.
+void write_count(std::int32_t count) {
+    char line[81];
+    std::snprintf(line, sizeof line, "Time left in seconds: %08d", static_cast<int>(count));
+    Screen::write(line);
+}
 
-// True when the target second lies in (previous, now], going forward by less
-// than half a day; a clock set back is never arrival.
-bool passed_over(long previous, long now, long target) {
-    long advanced = modulo_day(now - previous);
-    long ahead = modulo_day(target - previous);
-    return advanced < day_seconds / 2 && ahead >= 1 && ahead <= advanced;
+// True when the requested second fell between two samples. The clock went
+// forward by (previous - now) seconds, modulo a day; when that is at least
+// the count the previous sample showed, it went over the requested second. A
+// step of half a day or more is taken as a clock set back, which is never
+// arrival.
+bool passed_over(std::int32_t previous, std::int32_t now) {
+    if (previous == no_sample) return false;
+    std::int32_t advanced = ((previous - now) % day_seconds + day_seconds) % day_seconds;
+    return advanced < day_seconds / 2 && advanced >= previous;
 }
 
 }  // namespace
 
-int draw_countdown(short row, short foreground, short background, const CallTime& target, CountdownSample& sample) {
+std::int32_t draw_countdown(short row, short foreground, short background, const CallTime& target) {
     Screen::set_cursor_visible(0);
     TimeOfDay now = Clock::now();
     Screen::set_background(background);
@@ -44,32 +52,34 @@ int draw_countdown(short row, short foreground, short background, const CallTime
     if (earlier) hours += 24;
     std::int32_t count = (hours * 60 + std::int32_t{target.minutes} - now.minute) * 60 + std::int32_t{target.seconds} -
                          now.second;
-
-    long now_second = (now.hour * 60L + now.minute) * 60L + now.second;
-    long target_second = (target.hours * 60L + target.minutes) * 60L + target.seconds;
-    bool due = count == 0 || (sample.previous_second >= 0 && passed_over(sample.previous_second, now_second, target_second));
-    sample.previous_second = now_second;
-    if (due) count = 0;
-
-    char line[81];
-    std::snprintf(line, sizeof line, "Time left in seconds: %08d", static_cast<int>(count));
-    Screen::write(line);
-    return due ? 1 : 0;
+    write_count(count);
+    return count;
 }
 
+// Each sample's line shows the count of its own reading; the loop keeps the
+// count of the sample before, which is all it needs to see that the clock
+// went over the requested second. A sample that did shows 0, as the requested
+// second itself would have.
 void run_countdown(const CallTime& target) {
     const int base_row = Screen::position().row;
-    CountdownSample sample;
-    int arrived = 0;
+    const auto count_row = static_cast<short>(base_row + 2);
+    std::int32_t previous = no_sample;
+    bool arrived = false;
     for (;;) {
-        draw_clock_panel(2, 7, 1);
-        arrived = draw_countdown(static_cast<short>(base_row + 2), 14, 1, target, sample);
-        if (arrived != 0 || Keyboard::key_waiting()) break;
+        draw_clock_panel(2, light_grey, blue);
+        std::int32_t count = draw_countdown(count_row, yellow, blue, target);
+        arrived = count == 0 || passed_over(previous, count);
+        if (arrived && count != 0) {
+            Screen::move_to(count_row, 1);
+            write_count(0);
+        }
+        previous = count;
+        if (arrived || Keyboard::key_waiting()) break;
         Keyboard::wait_for_key_or_tick();
     }
-    draw_clock_panel(2, 15, 1);
+    draw_clock_panel(2, bright_white, blue);
     Screen::move_to(base_row + 4, 1);
-    if (arrived != 0) call_now_exit();
+    if (arrived) call_now_exit();
     Keyboard::read_key();
     error_exit();
 }

@@ -1,29 +1,30 @@
 // The dial file's image and the two layouts the programs are built for. The
-// image is read once, changed only in entry 0 and written back whole, so the
-// header and every other entry reach the file byte for byte as they were read.
+// image is read once and changed only in entry 0, and only entry 0 is written
+// back, so the header and every other entry of the file stay as they are,
+// also when another program changed them meanwhile.
 #include "dial_directory.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
+#include "dial_file.h"
+
 // clang-format off
-//                                 title                       image  header entry count who number script fill width
-const DirectoryLayout layout_r20 = {" RINGWAIT Release 2.0 ",  15050, 250,   74,   200,  0,  25,    52,    ' ', 24,
+//                                     title                       image  header entry count who number script fill width
+constexpr DirectoryLayout layout_r20 = {" RINGWAIT Release 2.0 ",  15050, 250,   74,   200,  0,  25,    52,    ' ', 24,
     "Dial? [yn] WHO='%s' @(%s) ASP(%s)",
     "\n\rDo you want to add a script file? [Yn]",
     "*.ASP",
     "No .ASP files found",
     "2.0", 0};
-const DirectoryLayout layout_r11 = {" RINGWAIT Release 1.1 ",  6150,  150,   60,   100,  0,  25,    50,    '.', 24,
+constexpr DirectoryLayout layout_r11 = {" RINGWAIT Release 1.1 ",  6150,  150,   60,   100,  0,  25,    50,    '.', 24,
     "Dial? [yn] WHO='%s' @(%s) CMD(%s)",
     "\n\rDo you want to add a command file? [Yn]",
     "*.CMD",
     "No .CMD files found",
     "1.1", 15050};
 // clang-format on
+static_assert(layout_r20.image_size <= largest_image_size && layout_r11.image_size <= largest_image_size);
 
 namespace {
 
@@ -38,15 +39,27 @@ std::string_view entry_text(const unsigned char* entry, std::size_t entry_size, 
 
 }  // namespace
 
-DialDirectory DialDirectory::obtain(const DirectoryLayout& layout) {
-    return {&layout, std::vector<unsigned char>(layout.image_size, 0)};
+DialDirectory& DialDirectory::obtain(const DirectoryLayout& layout) {
+    static DialDirectory directory;
+    directory.layout = &layout;
+    std::fill(std::begin(directory.storage), std::end(directory.storage), 0);
+    return directory;
+}
+
+std::span<unsigned char> DialDirectory::image() { return {storage, layout->image_size}; }
+
+std::span<const unsigned char> DialDirectory::image() const { return {storage, layout->image_size}; }
+
+std::size_t DialDirectory::entry_start(int index) const {
+    return layout->header_size + static_cast<std::size_t>(index) * layout->entry_size;
 }
 
 int DialDirectory::load(int fd) {
     std::size_t done = 0;
-    while (done < image.size()) {
-        ssize_t n = pread(fd, image.data() + done, image.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
+    while (done < layout->image_size) {
+        ssize_t n = retry_interrupted([&] {
+            return DialFile::read_at(fd, storage + done, layout->image_size - done, static_cast<std::int64_t>(done));
+        });
         if (n < 0) return errno;
         if (n == 0) return -1;
         done += static_cast<std::size_t>(n);
@@ -55,36 +68,37 @@ int DialDirectory::load(int fd) {
 }
 
 DialEntry DialDirectory::entry(int index) const {
-    const unsigned char* start = image.data() + layout->header_size + static_cast<std::size_t>(index) * layout->entry_size;
+    const unsigned char* start = storage + entry_start(index);
     return {entry_text(start, layout->entry_size, layout->who_offset),
             entry_text(start, layout->entry_size, layout->number_offset),
             entry_text(start, layout->entry_size, layout->script_offset)};
 }
 
 bool DialDirectory::is_empty(int index) const {
-    const unsigned char* who =
-        image.data() + layout->header_size + static_cast<std::size_t>(index) * layout->entry_size + layout->who_offset;
+    const unsigned char* who = storage + entry_start(index) + layout->who_offset;
     return std::all_of(who, who + layout->empty_width, [this](unsigned char b) { return b == layout->empty_fill; });
 }
 
 void DialDirectory::promote(int index) {
-    unsigned char* slot = image.data() + layout->header_size;
-    std::memmove(slot, slot + static_cast<std::size_t>(index) * layout->entry_size, layout->entry_size);
+    std::memmove(storage + entry_start(0), storage + entry_start(index), layout->entry_size);
 }
 
 std::span<unsigned char> DialDirectory::slot_script() {
-    return {image.data() + layout->header_size + layout->script_offset, layout->entry_size - layout->script_offset};
+    return {storage + entry_start(0) + layout->script_offset, layout->entry_size - layout->script_offset};
 }
 
 int DialDirectory::store(int fd) {
+    const std::size_t slot = entry_start(0);
     std::size_t done = 0;
-    while (done < image.size()) {
-        ssize_t n = pwrite(fd, image.data() + done, image.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
+    while (done < layout->entry_size) {
+        ssize_t n = retry_interrupted([&] {
+            return DialFile::write_at(fd, storage + slot + done, layout->entry_size - done,
+                                      static_cast<std::int64_t>(slot + done));
+        });
         if (n < 0) return errno;
-        if (n == 0) return EIO;
+        if (n == 0) return EIO;  // no progress: the write would never end
         done += static_cast<std::size_t>(n);
     }
-    if (fsync(fd) != 0) return errno;
+    if (retry_interrupted([&] { return DialFile::sync(fd); }) != 0) return errno;
     return 0;
 }

@@ -1,16 +1,17 @@
 // The dial file's image: a header followed by fixed-size entries, held whole in
-// memory. Only entry 0, the dial slot, is ever changed. Each edition binds one
-// DirectoryLayout, which also carries the edition's texts.
+// memory. Only entry 0, the dial slot, is ever changed, and only it is written
+// back. Each edition binds one DirectoryLayout, which also carries the
+// edition's texts.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <span>
 #include <string_view>
-#include <vector>
 
 struct DirectoryLayout {
     const char* title_text;
-    std::size_t image_size;     // bytes of the file held, read and written
+    std::size_t image_size;     // bytes of the file held and read
     std::size_t header_size;    // bytes before entry 0
     std::size_t entry_size;
     std::size_t entry_count;
@@ -30,6 +31,9 @@ struct DirectoryLayout {
 extern const DirectoryLayout layout_r20;
 extern const DirectoryLayout layout_r11;
 
+// The image of the larger layout; one buffer of this size holds either.
+constexpr std::size_t largest_image_size = 15050;
+
 // The three texts of an entry; each ends at its zero byte or at the end of the entry.
 struct DialEntry {
     std::string_view who;
@@ -39,10 +43,15 @@ struct DialEntry {
 
 struct DialDirectory {
     const DirectoryLayout* layout;
-    std::vector<unsigned char> image;  // exactly layout->image_size bytes
+    unsigned char storage[largest_image_size];  // the image is its first layout->image_size bytes
 
-    // An image of the layout's size, all zero until loaded.
-    static DialDirectory obtain(const DirectoryLayout& layout);
+    // The program's one image, in static storage, so obtaining it cannot fail:
+    // bound to the layout and all zero until loaded.
+    static DialDirectory& obtain(const DirectoryLayout& layout);
+
+    // The image: exactly layout->image_size bytes.
+    std::span<unsigned char> image();
+    std::span<const unsigned char> image() const;
 
     // Reads image_size bytes from the start of the open file. Returns 0, an
     // errno value, or -1 when the file ends first.
@@ -59,7 +68,21 @@ struct DialDirectory {
     // The dial slot's script field: from its offset to the end of entry 0.
     std::span<unsigned char> slot_script();
 
-    // Writes the whole image over the start of the file and syncs it. Returns 0
-    // or an errno value.
+    // Writes entry 0 at its offset in the file, then syncs the file; the header
+    // and the other entries are never written. Returns 0 or an errno value.
     int store(int fd);
+
+private:
+    // Where entry index starts in the image.
+    std::size_t entry_start(int index) const;
 };
+
+// Calls a file operation again for as long as a signal interrupts it, and
+// returns its first result that is not such an interruption.
+template <typename Operation>
+auto retry_interrupted(Operation operation) {
+    for (;;) {
+        auto result = operation();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}

@@ -1,13 +1,10 @@
-// The run of the program, from the command line to the exit status. The driver
-// holds the run's state (the image, the open dial file, the chosen entry) and
-// calls each phase in turn. A failure is told on the screen and the run ends
-// through error_exit; a run whose file could not be written back never reaches
-// the time entry, so it can never tell the caller to dial.
+// The run of the program, from the command line to the exit status: the frame
+// is drawn, the dial file opened and checked, and then the phases run in turn.
+// The driver holds the run's state (the image, the open dial file, the chosen
+// entry). A failure is told on the screen and the run ends through error_exit;
+// a run whose file could not be written back never reaches the time entry, so
+// it can never tell the caller to dial.
 #include "driver.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +14,8 @@
 #include "call_time.h"
 #include "clock_panel.h"
 #include "countdown.h"
-#include "program.h"
+#include "dial_file.h"
+#include "exits.h"
 #include "screen.h"
 #include "script_dialogue.h"
 #include "select_entry.h"
@@ -27,8 +25,16 @@ namespace {
 constexpr unsigned char double_line = 205;
 constexpr int title_run = 29;  // line characters on each side of the title
 
-// Formats a message that holds a path: it is written whole, however long.
-std::string format_with_path(const char* format, const char* path, const char* detail = "") {
+// The dial file while it is open, with what it was when it was opened.
+struct OpenDialFile {
+    const char* path;
+    int fd;
+    DialFile::Identity opened;
+};
+
+// Formats a message that holds the path and perhaps one more text: it is
+// written whole, however long.
+std::string format_message(const char* format, const char* path, const char* detail = "") {
     int length = std::snprintf(nullptr, 0, format, path, detail);
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     std::snprintf(text.data(), text.size(), format, path, detail);
@@ -44,44 +50,87 @@ std::string format_with_path(const char* format, const char* path, const char* d
     error_exit();
 }
 
+// The reason of a failed file operation: an errno value, or -1 for a file that ended early.
+const char* reason(int error) { return error < 0 ? "the file ended early" : std::strerror(error); }
+
+// Row 1: the title between two runs of the double line, red on light grey.
 void draw_title_bar(const DirectoryLayout& layout) {
     char line[screen_columns + 1];
-    std::size_t title_length = std::strlen(layout.title_text);
     std::memset(line, double_line, screen_columns);
-    std::memcpy(line + title_run, layout.title_text, title_length);
+    std::memcpy(line + title_run, layout.title_text, std::strlen(layout.title_text));
     line[screen_columns] = '\0';
+    Screen::move_to(1, 1);
+    Screen::set_foreground(red);
+    Screen::set_background(light_grey);
     Screen::write(line);
+}
+
+// The screen every run starts from: blue, the title bar, the clock panel, the
+// cursor shown and the text position at (4, 1), where the messages and the
+// Dial line go.
+void draw_frame(const DirectoryLayout& layout) {
+    Screen::set_background(blue);
+    Screen::clear(0);
+    draw_title_bar(layout);
+    draw_clock_panel(2, light_grey, blue);
+    Screen::set_cursor_visible(1);
+    Screen::move_to(4, 1);
 }
 
 // True for a regular file that has a write permission bit. A file without one
 // is read-only, and is refused even for a user whose rights would let the
 // open through.
-bool usable_dial_file(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0; }
-
-// Opens the dial file for reading and writing, as raw bytes, never creating
-// it. Anything but a writable regular file (a folder, a FIFO, a device, a
-// read-only file) counts as missing. The kind is looked at before the open, so
-// no device is opened, and again after it, in case the path changed between.
-int open_dial_file(const char* path) {
-    struct stat info {};
-    if (stat(path, &info) != 0 || !usable_dial_file(info)) return -1;
-    int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (fstat(fd, &info) != 0 || !usable_dial_file(info)) {
-        close(fd);
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
+bool usable(const DialFile::Identity& identity) { return identity.regular && identity.write_permitted; }
 
 // True when the file's size fits the edition: at least the image, and for an
 // edition that has a later release after it, shorter than that release's files.
-bool size_fits(int fd, const DirectoryLayout& layout) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0) return false;
-    auto size = static_cast<std::size_t>(info.st_size);
+bool size_fits(const DialFile::Identity& identity, const DirectoryLayout& layout) {
+    auto size = static_cast<std::size_t>(identity.size);
     return size >= layout.image_size && (layout.too_large_size == 0 || size < layout.too_large_size);
+}
+
+// Closes the file, which is then released whatever the result: on Linux even
+// a close that a signal interrupted has released the descriptor, so it is not
+// tried again. 0 or an errno value.
+int close_file(const OpenDialFile& file) {
+    if (DialFile::close(file.fd) == 0 || errno == EINTR) return 0;
+    return errno;
+}
+
+// Opens the dial file for reading and writing, as raw bytes, never creating
+// it, and reads the image. Anything but a writable regular file (a folder, a
+// FIFO, a device, a read-only file) counts as missing; its kind is looked at
+// before the open, so no device is opened, and again after it, in case the
+// path changed between. A file of the wrong size, one that cannot be read and
+// one with no entry to offer are refused.
+OpenDialFile open_and_load(const char* path, DialDirectory& directory) {
+    const DirectoryLayout& layout = *directory.layout;
+    if (path == nullptr) refuse(4, "Input PROCOMM dial file cannot be NULL.");
+    const std::string missing = format_message("Input PROCOMM dial file '%s' does not exist.", path);
+    OpenDialFile file{path, -1, {}};
+    DialFile::Identity named{};
+    if (retry_interrupted([&] { return DialFile::identify_path(path, named); }) != 0 || !usable(named))
+        refuse(4, missing);
+    file.fd = retry_interrupted([&] { return DialFile::open(path); });
+    if (file.fd < 0) refuse(4, missing);
+    if (retry_interrupted([&] { return DialFile::identify(file.fd, file.opened); }) != 0 || !usable(file.opened)) {
+        close_file(file);
+        refuse(4, missing);
+    }
+    if (!size_fits(file.opened, layout)) {
+        close_file(file);
+        refuse(4, format_message("Input PROCOMM dial file '%s' is not a Release %s dial file.", path,
+                                 layout.release_name));
+    }
+    if (int error = directory.load(file.fd); error != 0) {
+        close_file(file);
+        refuse(4, format_message("Cannot read PROCOMM dial file '%s': %s.", path, reason(error)));
+    }
+    if (!any_entry_to_offer(directory)) {
+        close_file(file);
+        refuse(4, format_message("No entry to dial in PROCOMM dial file '%s'.", path));
+    }
+    return file;
 }
 
 // The row below whatever the dialogues have written: the script question is on row 5.
@@ -90,63 +139,54 @@ int row_below_dialogues() {
     return row < 6 ? 6 : row;
 }
 
-const char* reason(int error) { return error < 0 ? "the file ended early" : std::strerror(error); }
+// True when the path still names the file that was opened, and it is still a
+// regular file that holds the whole image: another program may have replaced
+// it (as editors save, by a rename over the path) or cut it short meanwhile.
+bool still_the_file_read(const OpenDialFile& file, const DirectoryLayout& layout) {
+    DialFile::Identity now{};
+    if (retry_interrupted([&] { return DialFile::identify_path(file.path, now); }) != 0) return false;
+    return now.device == file.opened.device && now.inode == file.opened.inode && now.regular &&
+           static_cast<std::size_t>(now.size) >= layout.image_size;
+}
+
+// Writes the dial slot back, unless the file has changed under the program,
+// and closes the file; any failure ends the run.
+void write_back(const OpenDialFile& file, DialDirectory& directory) {
+    if (!still_the_file_read(file, *directory.layout)) {
+        close_file(file);
+        refuse(row_below_dialogues(),
+               format_message("PROCOMM dial file '%s' was replaced or cut short while the program ran.", file.path));
+    }
+    if (int error = directory.store(file.fd); error != 0) {
+        close_file(file);
+        refuse(row_below_dialogues(),
+               format_message("Cannot write PROCOMM dial file '%s': %s.", file.path, reason(error)));
+    }
+    if (int error = close_file(file); error != 0)
+        refuse(row_below_dialogues(),
+               format_message("Cannot close PROCOMM dial file '%s': %s.", file.path, reason(error)));
+}
+
+// The phases after the file is read: the choice of the entry, the script, the
+// write-back, the time of the call and the countdown. ESC in the choice ends
+// the run with the file untouched.
+[[noreturn]] void run_phases(const OpenDialFile& file, DialDirectory& directory) {
+    int chosen = select_entry(directory);
+    if (chosen == no_choice) {
+        close_file(file);
+        error_exit();
+    }
+    directory.promote(chosen);
+    attach_script(*directory.layout, directory.slot_script());
+    write_back(file, directory);
+    run_countdown(enter_call_time());
+}
 
 }  // namespace
 
 void run_driver(int argc, char** argv, const DirectoryLayout& layout) {
-    DialDirectory directory = DialDirectory::obtain(layout);
-
-    Screen::set_background(1);
-    Screen::clear(0);
-    Screen::move_to(1, 1);
-    Screen::set_foreground(4);
-    Screen::set_background(7);
-    draw_title_bar(layout);
-    draw_clock_panel(2, 7, 1);
-    Screen::set_cursor_visible(1);
-    Screen::move_to(4, 1);
-
-    const char* path = argc > 1 ? argv[1] : nullptr;
-    if (path == nullptr) refuse(4, "Input PROCOMM dial file cannot be NULL.");
-    int fd = open_dial_file(path);
-    if (fd < 0) refuse(4, format_with_path("Input PROCOMM dial file '%s' does not exist.", path));
-    if (!size_fits(fd, layout)) {
-        close(fd);
-        std::string format = std::string("Input PROCOMM dial file '%s' is not a Release ") + layout.release_name +
-                             " dial file.";
-        refuse(4, format_with_path(format.c_str(), path));
-    }
-    if (int error = directory.load(fd); error != 0) {
-        close(fd);
-        refuse(4, format_with_path("Cannot read PROCOMM dial file '%s': %s.", path, reason(error)));
-    }
-    if (!any_entry_to_offer(directory)) {
-        close(fd);
-        refuse(4, format_with_path("No entry to dial in PROCOMM dial file '%s'.", path));
-    }
-
-    int chosen = select_entry(directory);
-    if (chosen != no_choice) {
-        directory.promote(chosen);
-        attach_script(layout, directory.slot_script());
-        if (int error = directory.store(fd); error != 0) {
-            close(fd);
-            refuse(row_below_dialogues(),
-                   format_with_path("Cannot write PROCOMM dial file '%s': %s.", path, reason(error)));
-        }
-    }
-    if (close(fd) != 0 && chosen != no_choice)
-        refuse(row_below_dialogues(), format_with_path("Cannot close PROCOMM dial file '%s': %s.", path, reason(errno)));
-    if (chosen == no_choice) error_exit();
-
-    CallTime target = enter_call_time();
-    run_countdown(target);
+    DialDirectory& directory = DialDirectory::obtain(layout);
+    draw_frame(layout);
+    OpenDialFile file = open_and_load(argc > 1 ? argv[1] : nullptr, directory);
+    run_phases(file, directory);
 }
-
-void error_exit() {
-    Screen::write("\r\nError exit (ERRORLEVEL=4)\r\n\n");
-    Program::end(error_status);
-}
-
-void call_now_exit() { Program::end(call_now_status); }

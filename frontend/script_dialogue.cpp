@@ -9,13 +9,18 @@
 
 #include "clock_panel.h"
 #include "file_finder.h"
+#include "keyboard.h"
 #include "screen.h"
 
 namespace {
 
-constexpr int esc = 27;
-constexpr int list_column = 30;                // where names start, after the list prompt
+constexpr const char* list_prompt = "\rSelect this command [yn] ==> ";
+constexpr int list_column = 30;      // where names start, right after the list prompt
+constexpr int list_yes_column = 22;  // the 'y' of the list prompt's "[yn]"
 constexpr std::size_t longest_base_name = 8;  // DOS 8.3 names
+// Seven blanks after every name shown: a name of at least one character and
+// its blanks cover the eight columns of the longest earlier name.
+constexpr const char* name_blanking = "       ";
 
 // Stores the base name of a matched file name (up to its '.') and a zero byte.
 void store_base_name(const char* name, std::span<unsigned char> field) {
@@ -37,7 +42,7 @@ void show_name(int row, std::span<const unsigned char> field) {
     text[length] = '\0';
     Screen::move_to(row, list_column);
     Screen::write(text);
-    Screen::write("       ");
+    Screen::write(name_blanking);
 }
 
 }  // namespace
@@ -48,18 +53,20 @@ void attach_script(const DirectoryLayout& layout, std::span<unsigned char> field
 
     int answer = 0;
     while (answer != 'y' && answer != 'n') {
-        answer = await_key();
-        if (answer == esc) return;
+        answer = read_key_with_clock();
+        if (answer == key_esc) return;
     }
-    // The echo starts on the 'Y' of "[Yn]": the question's visible length less two.
-    const int answer_column = static_cast<int>(std::strlen(layout.script_question)) - 2 - 2;
+    // The echo starts on the 'Y' of "[Yn]", which stands two columns before the
+    // end of the question as the screen shows it, without its leading "\n\r".
+    const int visible_length = static_cast<int>(std::strlen(layout.script_question)) - 2;
+    const int answer_column = visible_length - 2;
     char echo[4];
     std::snprintf(echo, sizeof echo, "%c] ", answer);
     Screen::move_to(row, answer_column);
     Screen::write(echo);
     if (answer == 'n') return;
 
-    Screen::write("\rSelect this command [yn] ==> ");
+    Screen::write(list_prompt);
     FileFinder finder;
     for (;;) {
         // A search from the start; "nothing" here means no matching file at all.
@@ -69,22 +76,22 @@ void attach_script(const DirectoryLayout& layout, std::span<unsigned char> field
             field[0] = 0;
             return;
         }
-        int found = 0;
-        while (found == 0) {
+        bool name_found = true;
+        while (name_found) {
             store_base_name(finder.name, field);
             show_name(row, field);
-            int key = await_key();
-            if (key == esc) {
+            int key = read_key_with_clock();
+            if (key == key_esc) {
                 field[0] = 0;
                 return;
             }
-            if (key == 'y' || key == 'Y') {
-                Screen::move_to(row, list_column - 8);
+            if (takes_offer(key)) {
+                Screen::move_to(row, list_yes_column);
                 Screen::write("y] ");
                 return;
             }
             // Every other key shows the next name; after the last one the list starts over.
-            found = finder.next();
+            name_found = finder.next() == 0;
         }
     }
 }

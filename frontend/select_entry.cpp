@@ -7,11 +7,10 @@
 #include <cstring>
 
 #include "clock_panel.h"
+#include "keyboard.h"
 #include "screen.h"
 
 namespace {
-
-constexpr int esc = 27;
 
 // A field as a zero-terminated text; no field is longer than an entry.
 struct FieldText {
@@ -24,15 +23,16 @@ struct FieldText {
 };
 
 // Writes the Dial line of an entry on row 4: exactly 80 characters, cut or
-// padded with blanks.
+// padded with blanks. Every byte of the entry's texts shows as its glyph, line
+// ends too, so none of them can move the text off its row.
 void write_dial_line(const DirectoryLayout& layout, const DialEntry& entry) {
     char text[512];
     std::snprintf(text, sizeof text, layout.dial_line_format, FieldText(entry.who).text,
                   FieldText(entry.number).text, FieldText(entry.script).text);
     char line[screen_columns + 1];
-    std::snprintf(line, sizeof line, "%-80.80s", text);
+    std::snprintf(line, sizeof line, "%-*.*s", screen_columns, screen_columns, text);
     Screen::move_to(4, 1);
-    Screen::write(line);
+    Screen::write_glyphs(line);
 }
 
 }  // namespace
@@ -50,9 +50,9 @@ int select_entry(const DialDirectory& directory) {
         Screen::move_to(4, 1);
         if (!directory.is_empty(index)) {
             write_dial_line(*directory.layout, directory.entry(index));
-            int key = await_key();
-            if (key == esc) return no_choice;
-            if ((key | 0x20) == 'y') {
+            int key = read_key_with_clock();
+            if (key == key_esc) return no_choice;
+            if (takes_offer(key)) {
                 Screen::move_to(4, 8);
                 Screen::write("y] ");
                 return index;

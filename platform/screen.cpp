@@ -10,12 +10,14 @@ namespace {
 
 ScreenCells model;
 
+// The cell attribute of the current colours.
 unsigned char current_attribute() {
     int foreground = model.foreground & 15;
     int blink = model.foreground >= 16 ? 0x80 : 0;
     return static_cast<unsigned char>(blink | (model.background << 4) | foreground);
 }
 
+// Blanks a row in the current colours.
 void blank_row(int row) {
     Cell blank{' ', current_attribute()};
     std::fill(std::begin(model.cells[row - 1]), std::end(model.cells[row - 1]), blank);
@@ -34,6 +36,16 @@ void next_row() {
         scroll_up();
     else
         ++model.position.row;
+}
+
+// Puts the byte's glyph at the text position and moves on one column, to the
+// next row after the last column.
+void put_glyph(unsigned char byte) {
+    model.cells[model.position.row - 1][model.position.column - 1] = {byte, current_attribute()};
+    if (model.position.column == screen_columns)
+        next_row();
+    else
+        ++model.position.column;
 }
 
 }  // namespace
@@ -75,13 +87,13 @@ void Screen::write(const char* text) {
         } else if (byte == '\n') {
             next_row();
         } else {
-            model.cells[model.position.row - 1][model.position.column - 1] = {byte, current_attribute()};
-            if (model.position.column == screen_columns)
-                next_row();
-            else
-                ++model.position.column;
+            put_glyph(byte);
         }
     }
+}
+
+void Screen::write_glyphs(const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) put_glyph(static_cast<unsigned char>(*p));
 }
 
 int Screen::set_cursor_visible(int on) {

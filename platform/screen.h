@@ -54,7 +54,13 @@ int set_foreground(int colour);
 void set_background(std::int32_t colour);
 
 // Writes NUL-terminated bytes at the text position in the current colours.
+// A carriage return goes to column 1 of the row, a line feed to column 1 of
+// the next; every other byte shows as its glyph.
 void write(const char* text);
+
+// Writes NUL-terminated bytes as write does, but shows every byte as its
+// glyph, carriage returns and line feeds too; only the column moves on.
+void write_glyphs(const char* text);
 
 // Hides (0) or shows the cursor; returns the previous setting, 0 or 1.
 int set_cursor_visible(int on);

@@ -12,8 +12,6 @@
 
 namespace {
 
-const char* const time_prompt = "Please enter the time you wish to call (HH:MM:SS) ==>";
-
 // Chooses the first entry, declines a script and waits for the time prompt.
 void reach_time_prompt(PtySession& session, const Edition& edition) {
     ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
@@ -25,7 +23,7 @@ void reach_time_prompt(PtySession& session, const Edition& edition) {
 
 // A run of the edition on the sample directory in a fresh folder.
 PtyLaunch sample_run(const TempDir& dir, const Edition& edition) {
-    write_bytes(path_in(dir, "phone.dir"), sample_directory(*edition.layout));
+    write_file(dir.file("phone.dir"), sample_directory(*edition.layout));
     return program_launch(edition.program, {"phone.dir"}, dir.path);
 }
 

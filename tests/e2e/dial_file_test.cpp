@@ -1,8 +1,13 @@
 // Real dial files through the real programs: the choice written into the dial
 // slot and nothing else changed, files left byte for byte alone when the run
-// gives up or refuses them, and the names the script search offers.
+// gives up, another program at the file while the Dial line waits, line ends
+// in an entry's texts, and the names the script search offers.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <set>
 
 #include "dial_fixture.h"
@@ -10,10 +15,6 @@
 #include "pty_harness.h"
 
 namespace {
-
-const char* const please_correct = "Please correct this problem, and restart the program.";
-const char* const error_exit_text = "Error exit (ERRORLEVEL=4)";
-const char* const time_prompt = "Please enter the time you wish to call (HH:MM:SS) ==>";
 
 // The script name the list shows on row 5, from column 30 to the first blank.
 std::string shown_script(const VtermScreen& screen) {
@@ -54,8 +55,8 @@ TEST(DialFile, ChoiceIsWrittenIntoTheDialSlotOnly) {
         const Bytes trailer = {'t', 10, 13, 26, 0, 'e', 'n', 'd'};
         Bytes file = original;
         file.insert(file.end(), trailer.begin(), trailer.end());
-        write_bytes(path_in(dir, "phone.dir"), file);
-        touch(path_in(dir, std::string("login.") + edition->extension));
+        write_file(dir.file("phone.dir"), file);
+        touch(dir.file(std::string("login.") + edition->extension));
         PtySession session(program_launch(edition->program, {"phone.dir"}, dir.path));
 
         ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
@@ -76,7 +77,7 @@ TEST(DialFile, ChoiceIsWrittenIntoTheDialSlotOnly) {
         std::copy(field, field + sizeof field, chosen.begin() + layout.script_offset);
         std::copy(chosen.begin(), chosen.end(), expected.begin() + layout.header_size);
         expected.insert(expected.end(), trailer.begin(), trailer.end());
-        Bytes written = read_bytes(path_in(dir, "phone.dir"));
+        Bytes written = read_file(dir.file("phone.dir"));
         ASSERT_EQ(written.size(), expected.size());
         for (std::size_t i = 0; i < written.size(); ++i)
             ASSERT_EQ(written[i], expected[i]) << "byte " << i << " of the dial file";
@@ -90,7 +91,7 @@ TEST(DialFile, EscapeAtDialLineLeavesFileUntouched) {
         SCOPED_TRACE(edition->program);
         TempDir dir;
         Bytes original = sample_directory(*edition->layout);
-        write_bytes(path_in(dir, "phone.dir"), original);
+        write_file(dir.file("phone.dir"), original);
         std::vector<std::string> arguments = {"phone.dir"};
         if (edition == &edition11) arguments.insert(arguments.end(), {"spare", "--now"});
         PtySession session(program_launch(edition->program, arguments, dir.path));
@@ -100,65 +101,104 @@ TEST(DialFile, EscapeAtDialLineLeavesFileUntouched) {
         ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Bob Sample'"));
         ASSERT_TRUE(escape_gives_up(session));
         EXPECT_EQ(trimmed_row(session.screen, 5), error_exit_text);
-        EXPECT_EQ(read_bytes(path_in(dir, "phone.dir")), original);
+        EXPECT_EQ(read_file(dir.file("phone.dir")), original);
     }
 }
 
-struct Refusal {
-    const Edition* edition;
+// Another program at the dial file while the Dial line waits: the write-back
+// changes the dial slot alone, so another program's edit of entry 5 stays; a
+// file renamed over the path, or one cut short, is refused before anything is
+// written, so the script never dials a slot of a file that was not written.
+struct OtherProgram {
     const char* what;
-    Bytes contents;
-    std::string message;  // row 4
+    std::function<void(const TempDir&, const Bytes& original)> meanwhile;
+    const char* keys;            // after the Dial line came
+    int status;
+    bool refused;                // told on row 6, below the script question
+    std::function<void(const TempDir&, const Bytes& original)> check;
 };
 
-TEST(DialFile, FileOfTheWrongSizeIsRefusedUntouched) {
-    Bytes release20_file = sample_directory(release20);
-    Bytes release11_file = sample_directory(release11);
-    Bytes one_short_20(release20_file.begin(), release20_file.end() - 1);
-    Bytes one_short_11(release11_file.begin(), release11_file.end() - 1);
-    const std::string not20 = "Input PROCOMM dial file 'book.dir' is not a Release 2.0 dial file.";
-    const std::string not11 = "Input PROCOMM dial file 'book.dir' is not a Release 1.1 dial file.";
-    const Refusal cases[] = {
-        {&edition20, "a Release 1.1 file", release11_file, not20},
-        {&edition20, "one byte short", one_short_20, not20},
-        {&edition11, "a Release 2.0 file", release20_file, not11},
-        {&edition11, "one byte short", one_short_11, not11},
-        {&edition11, "empty", {}, not11},
-    };
-    for (const Refusal& refusal : cases) {
-        SCOPED_TRACE(std::string(refusal.edition->program) + ": " + refusal.what);
-        TempDir dir;
-        write_bytes(path_in(dir, "book.dir"), refusal.contents);
-        PtySession session(program_launch(refusal.edition->program, {"book.dir"}, dir.path));
+// The sample directory with entry 5 in use, as the other program writes it.
+Bytes with_entry_5(const Bytes& directory) {
+    Bytes edited = directory;
+    put_entry(edited, release20, 5, "Eve Elsewhere", "555-0155", "EVE");
+    return edited;
+}
 
+const OtherProgram other_programs[] = {
+    {"entry 5 edited in place",
+     [](const TempDir& dir, const Bytes& original) {
+         Bytes edited = with_entry_5(original);
+         std::fstream file(dir.file("phone.dir"), std::ios::in | std::ios::out | std::ios::binary);
+         std::streamoff at = release20.header_size + 5 * release20.entry_size;
+         file.seekp(at);
+         file.write(reinterpret_cast<const char*>(edited.data()) + at, release20.entry_size);
+     },
+     "yn\r", 0, false,
+     [](const TempDir& dir, const Bytes& original) {
+         Bytes expected = with_entry_5(original);
+         Bytes chosen = entry_bytes(original, release20, 1);
+         std::copy(chosen.begin(), chosen.end(), expected.begin() + release20.header_size);
+         EXPECT_EQ(read_file(dir.file("phone.dir")), expected);
+     }},
+    {"a new file renamed over the path",
+     [](const TempDir& dir, const Bytes& original) {
+         ASSERT_EQ(link(dir.file("phone.dir").c_str(), dir.file("kept.dir").c_str()), 0);
+         write_file(dir.file("new.dir"), with_entry_5(original));
+         ASSERT_EQ(std::rename(dir.file("new.dir").c_str(), dir.file("phone.dir").c_str()), 0);
+     },
+     "yn", 4, true,
+     [](const TempDir& dir, const Bytes& original) {
+         EXPECT_EQ(read_file(dir.file("phone.dir")), with_entry_5(original));
+         EXPECT_EQ(read_file(dir.file("kept.dir")), original) << "the file that was read";
+     }},
+    {"the file cut to 100 bytes",
+     [](const TempDir& dir, const Bytes&) { ASSERT_EQ(truncate(dir.file("phone.dir").c_str(), 100), 0); },
+     "yn", 4, true,
+     [](const TempDir& dir, const Bytes& original) {
+         EXPECT_EQ(read_file(dir.file("phone.dir")), Bytes(original.begin(), original.begin() + 100));
+     }},
+};
+
+TEST(DialFile, AnotherProgramAtTheFileWhileTheDialLineWaits) {
+    for (const OtherProgram& other : other_programs) {
+        SCOPED_TRACE(other.what);
+        TempDir dir;
+        Bytes original = sample_directory(release20);
+        write_file(dir.file("phone.dir"), original);
+        PtySession session(program_launch(edition20.program, {"phone.dir"}, dir.path));
+        ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
+
+        ASSERT_NO_FATAL_FAILURE(other.meanwhile(dir, original));
+        send_keys(session, other.keys);
         ASSERT_TRUE(wait_exit(session));
-        EXPECT_TRUE(exited_with(session, 4));
-        EXPECT_EQ(trimmed_row(session.screen, 4), refusal.message);
-        EXPECT_EQ(trimmed_row(session.screen, 5), please_correct);
-        EXPECT_EQ(trimmed_row(session.screen, 6), error_exit_text);
-        EXPECT_EQ(read_bytes(path_in(dir, "book.dir")), refusal.contents);
+
+        EndedRun run = ended_run(session);
+        if (other.refused)
+            expect_refused(run, "PROCOMM dial file 'phone.dir' was replaced or cut short while the program ran.", 6);
+        else
+            EXPECT_EQ(run.status, other.status);
+        EXPECT_EQ(trimmed_row(session.screen, 12), other.refused ? "" : "Requested time is NOW!!");
+        other.check(dir, original);
     }
 }
 
-// Only entries 1 to 98 are ever offered, so a file whose only entries in use
-// are the dial slot and 99 has nothing to dial.
-TEST(DialFile, NoEntryInUseIsRefusedUntouched) {
-    for (const Edition* edition : {&edition20, &edition11}) {
-        SCOPED_TRACE(edition->program);
-        TempDir dir;
-        Bytes original = blank_directory(*edition->layout);
-        put_entry(original, *edition->layout, 0, "Old Slot", "555-0000", "OLDSCRPT");
-        put_entry(original, *edition->layout, 99, "Out Of Range", "555-0999", "");
-        write_bytes(path_in(dir, "blank.dir"), original);
-        PtySession session(program_launch(edition->program, {"blank.dir"}, dir.path));
+// Line ends in an entry's texts show as their glyphs on the Dial line and move
+// nothing: the title bar stays, and so does the rest of the line.
+TEST(DialFile, LineEndsInTheTextsShowAsGlyphs) {
+    TempDir dir;
+    Bytes directory = blank_directory(release20);
+    put_entry(directory, release20, 1, "Qu\r", "555\n0101", "A");
+    put_entry(directory, release20, 2, std::string(24, '\n'), "555-0102", "B");
+    write_file(dir.file("phone.dir"), directory);
+    PtySession session(program_launch(edition20.program, {"phone.dir"}, dir.path));
 
-        ASSERT_TRUE(wait_exit(session));
-        EXPECT_TRUE(exited_with(session, 4));
-        EXPECT_EQ(trimmed_row(session.screen, 4), "No entry to dial in PROCOMM dial file 'blank.dir'.");
-        EXPECT_EQ(trimmed_row(session.screen, 5), please_correct);
-        EXPECT_EQ(trimmed_row(session.screen, 6), error_exit_text);
-        EXPECT_EQ(read_bytes(path_in(dir, "blank.dir")), original);
-    }
+    ASSERT_TRUE(wait_row_is(session, 4, "Dial? [yn] WHO='Qu\u266a' @(555\u25d90101) ASP(A)"));
+    send_keys(session, "n");
+    ASSERT_TRUE(wait_row_is(session, 4, "Dial? [yn] WHO='" + repeated("\u25d9", 24) + "' @(555-0102) ASP(B)"));
+    EXPECT_EQ(session.screen.row_text(1), title_bar(edition20));
+    EXPECT_EQ(trimmed_row(session.screen, 5), "");
+    ASSERT_TRUE(escape_gives_up(session));
 }
 
 // The search offers 8.3 names with the edition's extension in any case, in
@@ -172,17 +212,17 @@ TEST(DialFile, ScriptSearchOffersOnlyShortNamesInAnyCase) {
         std::string upper_ext = ext;
         for (char& c : upper_ext) c = static_cast<char>(c - 'a' + 'A');
         TempDir dir;
-        write_bytes(path_in(dir, "phone.dir"), sample_directory(layout));
-        touch(path_in(dir, "login." + ext));
-        touch(path_in(dir, "Mixed." + std::string(1, upper_ext[0]) + ext.substr(1)));
-        touch(path_in(dir, "EIGHTCHR." + upper_ext));
-        ASSERT_EQ(mkdir(path_in(dir, "folder." + ext).c_str(), 0700), 0);
-        touch(path_in(dir, "toolongname." + ext));
-        touch(path_in(dir, "ninechars." + ext));
-        touch(path_in(dir, "a.b." + ext));
-        touch(path_in(dir, "." + ext));
-        touch(path_in(dir, "plain." + std::string(edition->other_extension)));
-        touch(path_in(dir, "login." + ext + ".bak"));
+        write_file(dir.file("phone.dir"), sample_directory(layout));
+        touch(dir.file("login." + ext));
+        touch(dir.file("Mixed." + std::string(1, upper_ext[0]) + ext.substr(1)));
+        touch(dir.file("EIGHTCHR." + upper_ext));
+        ASSERT_EQ(mkdir(dir.file("folder." + ext).c_str(), 0700), 0);
+        touch(dir.file("toolongname." + ext));
+        touch(dir.file("ninechars." + ext));
+        touch(dir.file("a.b." + ext));
+        touch(dir.file("." + ext));
+        touch(dir.file("plain." + std::string(edition->other_extension)));
+        touch(dir.file("login." + ext + ".bak"));
         PtySession session(program_launch(edition->program, {"phone.dir"}, dir.path));
 
         ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
@@ -208,7 +248,7 @@ TEST(DialFile, ScriptSearchOffersOnlyShortNamesInAnyCase) {
         ASSERT_TRUE(wait_row_is(session, 5, "Select this command [y]  ==> EIGHTCHR"));
         ASSERT_NO_FATAL_FAILURE(give_up_at_time_prompt(session));
 
-        Bytes written = read_bytes(path_in(dir, "phone.dir"));
+        Bytes written = read_file(dir.file("phone.dir"));
         ASSERT_EQ(written.size(), static_cast<std::size_t>(image_size(layout)));
         std::size_t field = static_cast<std::size_t>(layout.header_size + layout.script_offset);
         EXPECT_EQ(std::string(written.begin() + static_cast<long>(field),

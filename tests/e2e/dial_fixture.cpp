@@ -1,12 +1,7 @@
-// Dial-file fixtures and temporary directories for the end-to-end tests.
+// Dial-file fixtures for the end-to-end tests, and what a finished run left.
 #include "dial_fixture.h"
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sys/wait.h>
 
 int image_size(const DialLayout& layout) {
     return layout.header_size + layout.entry_count * layout.entry_size;
@@ -51,34 +46,17 @@ Bytes entry_bytes(const Bytes& directory, const DialLayout& layout, int index) {
     return Bytes(start, start + layout.entry_size);
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ringwait-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        ADD_FAILURE() << "mkdtemp failed";
-    else
-        path = pattern;
-}
-
-TempDir::~TempDir() {
-    if (path.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
-std::string path_in(const TempDir& dir, const std::string& name) { return dir.path + "/" + name; }
-
-void write_bytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) ADD_FAILURE() << "writing " << path;
-}
-
-Bytes read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void touch(const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    if (!out) ADD_FAILURE() << "creating " << path;
+EndedRun ended_run(const PtySession& session) {
+    EndedRun run{-1, {}, {}};
+    if (session.reaped && WIFEXITED(session.wait_status)) run.status = WEXITSTATUS(session.wait_status);
+    for (int row = 1; row <= session.screen.rows; ++row) {
+        run.rows.push_back(session.screen.row_text(row));
+        std::vector<ShownColours> colours;
+        for (int column = 1; column <= session.screen.columns; ++column) {
+            VtermCell cell = session.screen.cell(row, column);
+            colours.push_back({cell.foreground, cell.background});
+        }
+        run.colours.push_back(colours);
+    }
+    return run;
 }

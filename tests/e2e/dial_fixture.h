@@ -1,12 +1,14 @@
 // Dial files made up for the end-to-end tests, in both releases' layouts, and
-// the private temporary directory each test runs in.
+// what a finished run left, read from its terminal.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-using Bytes = std::vector<unsigned char>;
+#include "pty_harness.h"
+#include "refusal.h"
+#include "test_files.h"
 
 // Where a release keeps its entries and how it marks an empty one.
 struct DialLayout {
@@ -42,20 +44,5 @@ Bytes sample_directory(const DialLayout& layout);
 // The bytes of entry index.
 Bytes entry_bytes(const Bytes& directory, const DialLayout& layout, int index);
 
-// A fresh directory under the system's temporary folder, removed with everything in it.
-struct TempDir {
-    std::string path;
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-};
-
-// The path of name inside the directory.
-std::string path_in(const TempDir& dir, const std::string& name);
-
-void write_bytes(const std::string& path, const Bytes& bytes);
-Bytes read_bytes(const std::string& path);
-
-// Creates an empty file (a script file is only ever listed, never read).
-void touch(const std::string& path);
+// The exit status and the screen of a session whose program has ended.
+EndedRun ended_run(const PtySession& session);

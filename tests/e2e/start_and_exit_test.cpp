@@ -1,7 +1,7 @@
 // The programs on a real terminal from start to their first exits: the frame
 // in its colours at several terminal sizes, the refusals of a dial file that
-// cannot be opened, and the terminal given back to the shell on every way out
-// (both exits, Ctrl-C, Ctrl-Z and resume, input at end of file).
+// cannot be opened or used, and the terminal given back to the shell on every
+// way out (both exits, Ctrl-C, Ctrl-Z and resume, input at end of file).
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -10,9 +10,6 @@
 #include "pty_harness.h"
 
 namespace {
-
-const char* const please_correct = "Please correct this problem, and restart the program.";
-const char* const error_exit_text = "Error exit (ERRORLEVEL=4)";
 
 // The Dial line of the sample directory's first entry, as the given number of columns show it.
 std::string first_dial_line(const Edition& edition) {
@@ -23,7 +20,7 @@ TEST(Frame, EachEditionDrawsTitleBarAndClockOnBlue) {
     for (const Edition* edition : {&edition20, &edition11}) {
         SCOPED_TRACE(edition->program);
         TempDir dir;
-        write_bytes(path_in(dir, "phone.dir"), sample_directory(*edition->layout));
+        write_file(dir.file("phone.dir"), sample_directory(*edition->layout));
         PtySession session(faketime_launch(
             "2026-03-05 09:07:03", program_launch(edition->program, {"phone.dir"}, dir.path)));
 
@@ -54,7 +51,7 @@ TEST(Frame, EachEditionDrawsTitleBarAndClockOnBlue) {
 // wrapped or scrolled row; a larger one has it at the top left and nothing else.
 TEST(Frame, TerminalSizesOtherThan80x25) {
     TempDir dir;
-    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
+    write_file(dir.file("phone.dir"), sample_directory(release20));
     std::string bar = title_bar(edition20);
     std::string bar_60 = repeated("\u2550", 29) + " RINGWAIT Release 2.0 " + repeated("\u2550", 9);
     std::string dial = first_dial_line(edition20);
@@ -89,7 +86,7 @@ TEST(Frame, TerminalSizesOtherThan80x25) {
 // only come back through a full repaint by the program.
 TEST(Frame, ResizeRepaintsEverything) {
     TempDir dir;
-    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
+    write_file(dir.file("phone.dir"), sample_directory(release20));
     PtySession session(program_launch(edition20.program, {"phone.dir"}, dir.path));
     std::string dial = first_dial_line(edition20);
     ASSERT_TRUE(wait_row_is(session, 4, dial));
@@ -110,67 +107,83 @@ TEST(Frame, ResizeRepaintsEverything) {
     ASSERT_TRUE(escape_gives_up(session));
 }
 
-struct OpenFailure {
+struct Refusal {
+    const Edition* edition;
     const char* what;
     std::vector<std::string> arguments;
+    Bytes book;           // what book.dir holds
     std::string message;  // row 4
 };
 
-TEST(OpenFailure, RefusedWithItsMessageThenErrorExit) {
-    const OpenFailure cases[] = {
-        {"no argument", {}, "Input PROCOMM dial file cannot be NULL."},
-        {"missing file", {"missing.dir"}, "Input PROCOMM dial file 'missing.dir' does not exist."},
-        {"missing folder", {"nowhere/phone.dir"},
-         "Input PROCOMM dial file 'nowhere/phone.dir' does not exist."},
-        {"a folder", {"folder"}, "Input PROCOMM dial file 'folder' does not exist."},
-        {"a FIFO", {"pipe.dir"}, "Input PROCOMM dial file 'pipe.dir' does not exist."},
-        {"empty argument", {""}, "Input PROCOMM dial file '' does not exist."},
-        {"extra arguments", {"missing.dir", "phone.dir", "--help"},
-         "Input PROCOMM dial file 'missing.dir' does not exist."},
-    };
+// Every refusal before the first dialogue, in both editions: no file named,
+// one that cannot be opened (each cause tells the same), one of the wrong size
+// and one with no entry to offer. The folder holds book.dir, a folder and a FIFO.
+std::vector<Refusal> refusals() {
+    std::vector<Refusal> cases;
     for (const Edition* edition : {&edition20, &edition11}) {
-        for (const OpenFailure& failure : cases) {
-            SCOPED_TRACE(std::string(edition->program) + ": " + failure.what);
-            TempDir dir;
-            write_bytes(path_in(dir, "phone.dir"), sample_directory(*edition->layout));
-            ASSERT_EQ(mkdir(path_in(dir, "folder").c_str(), 0700), 0);
-            ASSERT_EQ(mkfifo(path_in(dir, "pipe.dir").c_str(), 0600), 0);
-            PtySession session(program_launch(edition->program, failure.arguments, dir.path));
+        const Edition& other = edition == &edition20 ? edition11 : edition20;
+        Bytes sample = sample_directory(*edition->layout);
+        Bytes one_short(sample.begin(), sample.end() - 1);
+        Bytes nothing_to_offer = blank_directory(*edition->layout);
+        put_entry(nothing_to_offer, *edition->layout, 0, "Old Slot", "555-0000", "OLDSCRPT");
+        put_entry(nothing_to_offer, *edition->layout, 99, "Out Of Range", "555-0999", "");  // never offered
+        const std::string missing = "Input PROCOMM dial file 'missing.dir' does not exist.";
+        const std::string wrong_size =
+            std::string("Input PROCOMM dial file 'book.dir' is not a Release ") + edition->release + " dial file.";
+        cases.insert(cases.end(), {
+            {edition, "no argument", {}, sample, "Input PROCOMM dial file cannot be NULL."},
+            {edition, "a missing file", {"missing.dir"}, sample, missing},
+            {edition, "a missing folder", {"nowhere/book.dir"}, sample,
+             "Input PROCOMM dial file 'nowhere/book.dir' does not exist."},
+            {edition, "a folder", {"folder"}, sample, "Input PROCOMM dial file 'folder' does not exist."},
+            {edition, "a FIFO", {"pipe.dir"}, sample, "Input PROCOMM dial file 'pipe.dir' does not exist."},
+            {edition, "an empty argument", {""}, sample, "Input PROCOMM dial file '' does not exist."},
+            {edition, "extra arguments", {"missing.dir", "book.dir", "--help"}, sample, missing},
+            {edition, "one byte short", {"book.dir"}, one_short, wrong_size},
+            {edition, "the other release's file", {"book.dir"}, sample_directory(*other.layout), wrong_size},
+            {edition, "no entry among 1 to 98 in use", {"book.dir"}, nothing_to_offer,
+             "No entry to dial in PROCOMM dial file 'book.dir'."},
+        });
+    }
+    cases.push_back({&edition11, "an empty file", {"book.dir"}, {},
+                     "Input PROCOMM dial file 'book.dir' is not a Release 1.1 dial file."});
+    return cases;
+}
 
-            ASSERT_TRUE(wait_exit(session));
-            EXPECT_TRUE(exited_with(session, 4));
-            const VtermScreen& screen = session.screen;
-            EXPECT_EQ(screen.row_text(1), title_bar(*edition));
-            EXPECT_EQ(trimmed_row(screen, 4), failure.message);
-            EXPECT_EQ(trimmed_row(screen, 5), please_correct);
-            EXPECT_EQ(trimmed_row(screen, 6), error_exit_text);
-            EXPECT_TRUE(cells_coloured(screen, 4, 1, static_cast<int>(failure.message.size()), 7, 1));
-            EXPECT_EQ(screen.cursor_row(), 8);
-            EXPECT_EQ(screen.cursor_column(), 1);
-            EXPECT_TRUE(terminal_given_back(session));
-        }
+TEST(Refusal, ToldOnRow4ThenTheErrorExitWithTheFileUntouched) {
+    for (const Refusal& refusal : refusals()) {
+        SCOPED_TRACE(std::string(refusal.edition->program) + ": " + refusal.what);
+        TempDir dir;
+        write_file(dir.file("book.dir"), refusal.book);
+        ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+        ASSERT_EQ(mkfifo(dir.file("pipe.dir").c_str(), 0600), 0);
+        PtySession session(program_launch(refusal.edition->program, refusal.arguments, dir.path));
+
+        ASSERT_TRUE(wait_exit(session));
+        expect_refused(ended_run(session), refusal.message);
+        EXPECT_EQ(session.screen.row_text(1), title_bar(*refusal.edition));
+        EXPECT_EQ(session.screen.cursor_row(), 8);
+        EXPECT_EQ(session.screen.cursor_column(), 1);
+        EXPECT_TRUE(terminal_given_back(session));
+        EXPECT_EQ(read_file(dir.file("book.dir")), refusal.book);
     }
 }
 
-TEST(OpenFailure, PathWiderThanTheScreenIsWrittenWhole) {
+TEST(Refusal, PathWiderThanTheScreenIsWrittenWhole) {
     TempDir dir;
     std::string name = std::string(150, 'p') + ".dir";
     PtySession session(program_launch(edition20.program, {name}, dir.path));
     ASSERT_TRUE(wait_exit(session));
-    EXPECT_TRUE(exited_with(session, 4));
 
     std::string message = "Input PROCOMM dial file '" + name + "' does not exist.";
     ASSERT_EQ(message.size(), 196u);  // rows 4 and 5 whole, 36 characters on row 6
-    EXPECT_EQ(rows_joined(session.screen, 4, 6).substr(0, message.size()), message)
-        << screen_dump(session.screen);
+    expect_refused(ended_run(session), message);
     EXPECT_EQ(trimmed_row(session.screen, 6), message.substr(160));
-    EXPECT_EQ(trimmed_row(session.screen, 7), please_correct);
-    EXPECT_EQ(trimmed_row(session.screen, 8), error_exit_text);
 }
 
 TEST(TerminalGivenBack, AfterCtrlC) {
     TempDir dir;
-    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
+    write_file(dir.file("phone.dir"), sample_directory(release20));
     PtySession session(program_launch(edition20.program, {"phone.dir"}, dir.path));
     ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn]"));
 
@@ -184,7 +197,7 @@ TEST(TerminalGivenBack, AfterCtrlC) {
 // A signal the caller set to be ignored (a script's trap, nohup) stays ignored.
 TEST(TerminalGivenBack, CtrlCIgnoredByTheCallerStaysIgnored) {
     TempDir dir;
-    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
+    write_file(dir.file("phone.dir"), sample_directory(release20));
     PtyLaunch launch = program_launch(edition20.program, {"phone.dir"}, dir.path);
     launch.command.insert(launch.command.begin(), {"/bin/sh", "-c", "trap '' INT; exec \"$0\" \"$@\""});
     PtySession session(launch);
@@ -201,7 +214,7 @@ TEST(TerminalGivenBack, CtrlCIgnoredByTheCallerStaysIgnored) {
 // once, without taking the terminal again.
 TEST(TerminalGivenBack, WhileStoppedByCtrlZ) {
     TempDir dir;
-    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
+    write_file(dir.file("phone.dir"), sample_directory(release20));
     PtyLaunch launch = program_launch(edition20.program, {"phone.dir"}, dir.path);
     launch.as_job = true;
     PtySession session(launch);
@@ -242,7 +255,7 @@ TEST(TerminalGivenBack, InputAtEndOfFile) {
         SCOPED_TRACE(edition->program);
         TempDir dir;
         Bytes original = sample_directory(*edition->layout);
-        write_bytes(path_in(dir, "phone.dir"), original);
+        write_file(dir.file("phone.dir"), original);
         PtyLaunch launch = program_launch(edition->program, {"phone.dir"}, dir.path);
         launch.stdin_at_eof = true;
         PtySession session(launch);
@@ -252,7 +265,7 @@ TEST(TerminalGivenBack, InputAtEndOfFile) {
         EXPECT_EQ(trimmed_row(session.screen, 4), first_dial_line(*edition));
         EXPECT_EQ(trimmed_row(session.screen, 5), error_exit_text);
         EXPECT_TRUE(session.screen.cursor_visible());
-        EXPECT_EQ(read_bytes(path_in(dir, "phone.dir")), original);
+        EXPECT_EQ(read_file(dir.file("phone.dir")), original);
     }
 }
 

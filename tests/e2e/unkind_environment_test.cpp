@@ -14,13 +14,11 @@
 
 namespace {
 
-const char* const error_exit_text = "Error exit (ERRORLEVEL=4)";
-const char* const time_prompt_text = "Please enter the time you wish to call (HH:MM:SS) ==>";
 
 // A run of ringwait20 on the sample directory, with one script file to list.
 PtyLaunch sample_run(const TempDir& dir) {
-    write_bytes(path_in(dir, "phone.dir"), sample_directory(release20));
-    touch(path_in(dir, "login.asp"));
+    write_file(dir.file("phone.dir"), sample_directory(release20));
+    touch(dir.file("login.asp"));
     return program_launch(edition20.program, {"phone.dir"}, dir.path);
 }
 
@@ -53,7 +51,7 @@ void reach(PtySession& session, Phase phase) {
         return;
     }
     send_keys(session, "n");
-    ASSERT_TRUE(wait_row_is(session, 11, time_prompt_text));
+    ASSERT_TRUE(wait_row_is(session, 11, time_prompt));
     if (phase == Phase::time_prompt) return;
     send_keys(session, time_of_day_in(3600) + "\r");
     ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: 0000"));
@@ -75,13 +73,13 @@ TEST_P(EndingSignal, EndsTheProgramAtOnceAndGivesTheTerminalBack) {
         if (phase.phase == Phase::frozen_output) launch.stdout_to_pipe = true;
         PtySession session(launch);
         ASSERT_NO_FATAL_FAILURE(reach(session, phase.phase));
-        Bytes before = read_bytes(path_in(dir, "phone.dir"));
+        Bytes before = read_file(dir.file("phone.dir"));
 
         ASSERT_EQ(kill(session.program, signal_number), 0);
         ASSERT_TRUE(wait_exit(session, 3000));
         EXPECT_TRUE(killed_by(session, signal_number));
         EXPECT_EQ(session.output.find(error_exit_text), std::string::npos) << screen_dump(session.screen);
-        EXPECT_EQ(read_bytes(path_in(dir, "phone.dir")), before);
+        EXPECT_EQ(read_file(dir.file("phone.dir")), before);
         if (phase.cursor_row == 0) {
             // The terminal shows nothing more, but its modes are the shell's again.
             std::string settings = stty_settings(session);
@@ -135,26 +133,26 @@ TEST(ClosedDescriptor, NeitherTheScreenNorTheKeysReachTheDialFile) {
         {
             TempDir dir;
             Bytes original = sample_directory(*edition->layout);
-            write_bytes(path_in(dir, "phone.dir"), original);
+            write_file(dir.file("phone.dir"), original);
             PtyLaunch launch = program_launch(edition->program, {"phone.dir"}, dir.path);
             launch.close_stdout = true;
             PtySession session(launch);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             ASSERT_TRUE(escape_gives_up(session));
-            EXPECT_EQ(read_bytes(path_in(dir, "phone.dir")), original);
+            EXPECT_EQ(read_file(dir.file("phone.dir")), original);
             EXPECT_EQ(session.output.find("RINGWAIT"), std::string::npos);
         }
         {
             TempDir dir;
             Bytes original = sample_directory(*edition->layout);
-            write_bytes(path_in(dir, "phone.dir"), original);
+            write_file(dir.file("phone.dir"), original);
             PtyLaunch launch = program_launch(edition->program, {"phone.dir"}, dir.path);
             launch.close_stdin = true;
             PtySession session(launch);
             ASSERT_TRUE(wait_exit(session));
             EXPECT_TRUE(exited_with(session, 4));
             EXPECT_EQ(trimmed_row(session.screen, 5), error_exit_text);
-            EXPECT_EQ(read_bytes(path_in(dir, "phone.dir")), original);
+            EXPECT_EQ(read_file(dir.file("phone.dir")), original);
         }
     }
 }
@@ -265,7 +263,7 @@ TEST(FileSizeLimit, WriteBackFailureIsReported) {
     TempDir dir;
     PtyLaunch launch = sample_run(dir);
     launch.file_size_limit = 100;
-    Bytes original = read_bytes(path_in(dir, "phone.dir"));
+    Bytes original = read_file(dir.file("phone.dir"));
     PtySession session(launch);
     ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
     send_keys(session, "yn");
@@ -274,7 +272,7 @@ TEST(FileSizeLimit, WriteBackFailureIsReported) {
     EXPECT_NE(rows_joined(session.screen, 5, 8).find("Cannot write PROCOMM dial file 'phone.dir': File too large."),
               std::string::npos)
         << screen_dump(session.screen);
-    EXPECT_EQ(read_bytes(path_in(dir, "phone.dir")), original);
+    EXPECT_EQ(read_file(dir.file("phone.dir")), original);
     EXPECT_TRUE(terminal_given_back(session));
 }
 
@@ -307,9 +305,9 @@ TEST(TerminalReports, NoPartOfThemArrivesAsKeys) {
     send_keys(session, "n");
     ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Bob Sample'")) << "a report declined or took an entry";
     send_keys(session, "yn");
-    ASSERT_TRUE(wait_row_is(session, 11, time_prompt_text));
+    ASSERT_TRUE(wait_row_is(session, 11, time_prompt));
     send_keys(session, all + "7");
-    ASSERT_TRUE(wait_row_is(session, 11, std::string(time_prompt_text) + "7"));
+    ASSERT_TRUE(wait_row_is(session, 11, std::string(time_prompt) + "7"));
     ASSERT_TRUE(escape_gives_up(session));
 }
 
@@ -346,7 +344,7 @@ TEST(Locale, NotUtf8GivesOneBytePerCell) {
     TempDir dir;
     Bytes directory = sample_directory(release20);
     put_entry(directory, release20, 1, "Caf\x82 Noir", "555-0163", "ADA");
-    write_bytes(path_in(dir, "phone.dir"), directory);
+    write_file(dir.file("phone.dir"), directory);
     PtyLaunch launch = program_launch(edition20.program, {"phone.dir"}, dir.path);
     launch.environment = {"LANG=C"};
     PtySession session(launch);

@@ -1,4 +1,5 @@
-// A clock that moves only when the tests say so.
+// A clock that moves only when the tests say so, and remembers the order in
+// which it was read.
 #include <ctime>
 
 #include "clock.h"
@@ -8,8 +9,9 @@ namespace {
 std::time_t current = 0;  // seconds, read as UTC so no time zone enters the tests
 std::vector<long> steps;
 std::size_t next_step = 0;
-long now_reads = 0;
+std::string reads;
 
+// The current time as calendar fields.
 std::tm broken_down() {
     std::tm t{};
     gmtime_r(&current, &t);
@@ -28,7 +30,7 @@ void fake_clock_set(int year, int month, int day, int hour, int minute, int seco
     current = timegm(&t);
     steps.clear();
     next_step = 0;
-    now_reads = 0;
+    reads.clear();
 }
 
 void fake_clock_tick_steps(std::vector<long> new_steps) {
@@ -38,20 +40,21 @@ void fake_clock_tick_steps(std::vector<long> new_steps) {
 
 void fake_clock_advance(long seconds) { current += seconds; }
 
-long fake_clock_now_reads() { return now_reads; }
+const std::string& fake_clock_reads() { return reads; }
 
 void fake_clock_tick() {
     current += next_step < steps.size() ? steps[next_step++] : 1;
 }
 
 TimeOfDay Clock::now() {
-    ++now_reads;
+    reads += 't';
     std::tm t = broken_down();
     return {static_cast<std::uint8_t>(t.tm_hour), static_cast<std::uint8_t>(t.tm_min),
             static_cast<std::uint8_t>(t.tm_sec), 0};
 }
 
 CalendarDate Clock::today() {
+    reads += 'd';
     std::tm t = broken_down();
     return {static_cast<std::uint8_t>(t.tm_mday), static_cast<std::uint8_t>(t.tm_mon + 1),
             static_cast<std::uint16_t>(t.tm_year + 1900), static_cast<std::uint8_t>(t.tm_wday)};

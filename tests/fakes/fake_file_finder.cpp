@@ -1,4 +1,8 @@
-// A directory search over a list of names that the tests set.
+// A directory search over a list of names that the tests set. Like the real
+// search it yields only the names with the pattern's extension, and it keeps
+// what it was asked for.
+#include <strings.h>
+
 #include <cstring>
 
 #include "fakes.h"
@@ -6,21 +10,41 @@
 
 namespace {
 std::vector<std::string> directory;
+DirectorySearch latest{"", 0};
 
+// True when the name's extension is the search's, in any case.
+bool has_extension(const std::string& name, const char* extension) {
+    std::size_t dot = name.rfind('.');
+    return dot != std::string::npos && strcasecmp(name.c_str() + dot + 1, extension) == 0;
+}
+
+// Fills the record with the next matching name of the list; 18 (no more files) after the last.
 int fill(FileFinder& finder) {
-    if (finder.position >= directory.size()) return 18;  // no more files
-    const std::string& name = directory[finder.position++];
-    std::strncpy(finder.name, name.c_str(), sizeof finder.name - 1);
-    finder.name[sizeof finder.name - 1] = '\0';
-    return 0;
+    while (finder.position < directory.size()) {
+        const std::string& name = directory[finder.position++];
+        if (!has_extension(name, finder.extension)) continue;
+        std::strncpy(finder.name, name.c_str(), sizeof finder.name - 1);
+        finder.name[sizeof finder.name - 1] = '\0';
+        return 0;
+    }
+    return 18;
 }
 }  // namespace
 
-void fake_directory(std::vector<std::string> names) { directory = std::move(names); }
+void fake_directory(std::vector<std::string> names) {
+    directory = std::move(names);
+    latest = {"", 0};
+}
+
+const DirectorySearch& fake_directory_search() { return latest; }
 
 FileFinder::~FileFinder() = default;
 
-int FileFinder::first(const char*, unsigned) {
+int FileFinder::first(const char* pattern, unsigned attributes) {
+    latest = {pattern, attributes};
+    // The pattern is "*." and an extension, as the program gives it.
+    const char* dot = std::strrchr(pattern, '.');
+    std::strncpy(extension, dot != nullptr ? dot + 1 : "", sizeof extension - 1);
     position = 0;
     return fill(*this);
 }

@@ -12,6 +12,11 @@ long waits = 0;
 
 // A run that waits this often has lost its way; stop it rather than hang the test.
 constexpr long wait_limit = 10'000'000;
+
+// Throws at a stop_keys entry.
+void check_stop() {
+    if (next_entry < script.size() && script[next_entry] == stop_keys) throw KeysStopped{};
+}
 }  // namespace
 
 void fake_keyboard_script(std::vector<int> codes) {
@@ -28,13 +33,6 @@ std::vector<int> keys(const std::string& text) {
 
 std::size_t fake_keyboard_remaining() { return script.size() - next_entry; }
 
-long fake_keyboard_waits() { return waits; }
-
-// Throws at a stop_keys entry.
-void check_stop() {
-    if (next_entry < script.size() && script[next_entry] == stop_keys) throw KeysStopped{};
-}
-
 int Keyboard::key_waiting() {
     check_stop();
     return next_entry >= script.size() || script[next_entry] != no_key;
@@ -46,7 +44,7 @@ int Keyboard::read_key() {
         fake_clock_tick();
     }
     check_stop();
-    if (next_entry >= script.size()) return 27;
+    if (next_entry >= script.size()) return key_esc;
     return script[next_entry++];
 }
 

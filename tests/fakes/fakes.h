@@ -1,7 +1,10 @@
-// Stand-ins for the keyboard, clock, directory search and program end, linked
-// into the unit tests in place of the real ones. The screen model is the real one.
+// Stand-ins for the keyboard, clock, directory search, dial file calls and
+// program end, linked into the unit tests in place of the real ones. The
+// screen model is the real one.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,6 @@ void fake_keyboard_script(std::vector<int> codes);
 std::vector<int> keys(const std::string& text);
 // Entries not yet used (keys and no_key waits).
 std::size_t fake_keyboard_remaining();
-// How many times the program has waited since the script was set.
-long fake_keyboard_waits();
 
 // Clock: a local date and time that stands still until a wait moves it on.
 // Each wait with no key adds the next of the tick steps in seconds (1 once the
@@ -29,12 +30,39 @@ void fake_clock_tick_steps(std::vector<long> steps);
 // Moves the clock on by the next tick step; the keyboard's waits call it.
 void fake_clock_tick();
 void fake_clock_advance(long seconds);
-// How many times Clock::now has been called since the clock was set.
-long fake_clock_now_reads();
+// The clock's readings since it was set, in order: 't' for Clock::now (the
+// time of day), 'd' for Clock::today (the date).
+const std::string& fake_clock_reads();
 
-// Directory search: the names the search yields, in order. The list may be
-// changed between calls, as a directory can change during a search.
+// Directory search: the names the search yields, in order, of those whose
+// extension is the pattern's (in any case). The list may be changed between
+// calls, as a directory can change during a search.
 void fake_directory(std::vector<std::string> names);
+// What the latest FileFinder::first asked for.
+struct DirectorySearch {
+    std::string pattern;
+    unsigned attributes;
+};
+const DirectorySearch& fake_directory_search();
+
+// Dial file calls: each does the real operation on the real file unless a test
+// plans otherwise. Calls are counted by kind, from 1.
+enum class FileCall { identify_path, identify, open, read, write, sync, close };
+// The nth call of the kind fails with the errno value, doing nothing (a close
+// still releases its descriptor, as Linux does).
+void fake_file_fail(FileCall call, int nth, int error);
+// The nth read or write moves at most this many bytes.
+void fake_file_short(FileCall call, int nth, std::size_t most);
+struct FileCallMade {
+    FileCall call;
+    std::int64_t offset;  // of a read or write
+    std::size_t count;    // asked for, of a read or write
+    long result;
+    int error;            // errno when the result is negative
+};
+// Every call made since the last reset, in order.
+const std::vector<FileCallMade>& fake_file_calls();
+void fake_file_reset();
 
 // Program end: thrown by Program::end, so a test observes the exit status.
 struct ProgramEnded {

@@ -16,7 +16,7 @@ namespace {
 
 using CallTimeTest = FrontendTest;
 
-const std::string prompt = "Please enter the time you wish to call (HH:MM:SS) ==>";
+const std::string& prompt = time_prompt;
 
 struct Outcome {
     int status;  // -1: the dialogue returned a time
@@ -100,7 +100,7 @@ TEST_F(CallTimeTest, TheRowsFollowWhereTheScriptDialogueLeftThePosition) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fakes_reset();
-        DialDirectory directory = DialDirectory::obtain(*c.layout);
+        DialDirectory& directory = DialDirectory::obtain(*c.layout);
         start_screen();
         Screen::move_to(4, 11);
         fake_keyboard_script(std::vector<int>{c.answer} + keys("7\r"));
@@ -171,6 +171,16 @@ TEST_F(CallTimeTest, TheRefusalStandsInYellowBehindTheRequestedTimeUntilTheNextK
     EXPECT_EQ(screen_attribute(12, static_cast<int>(requested.size()) + 1), attribute(14, 1));
     // The new prompt covers columns 1 to 53 only; the rejected entry stays beside it.
     EXPECT_EQ(screen_row(11), overlay(padded(prompt), 54, "24"));
+}
+
+// BSP wipes the entry at once, before the next key is waited for (that the
+// digits after it make a new time, the valid cases show).
+TEST_F(CallTimeTest, BspBlanksTheEntryBeforeTheNextKey) {
+    start_screen();
+    Screen::move_to(5, 39);
+    fake_keyboard_script(keys("12:34\b") + std::vector<int>{stop_keys});
+    EXPECT_THROW(enter_call_time(), KeysStopped);
+    EXPECT_EQ(screen_row(11), padded(prompt));
 }
 
 TEST_F(CallTimeTest, AColonAfterTheSecondsIsEchoedAndSoAreTheDigitsAfterIt) {

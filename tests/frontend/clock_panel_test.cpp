@@ -1,5 +1,6 @@
-// The clock panel: its two lines for the dates and times that matter, and what
-// each drawing leaves behind for the next writer (colours, cursor, position).
+// The clock panel: its two lines for the dates and times that matter, what a
+// shorter line leaves of a longer one, the order of its two clock readings, and
+// what each drawing leaves behind for the next writer (colours, cursor, position).
 #include <gtest/gtest.h>
 
 #include "clock_panel.h"
@@ -37,6 +38,26 @@ TEST_F(ClockPanelTest, DrawsTheDateAndTimeLines) {
         EXPECT_EQ(screen_row(3), padded(c.time_line));
         EXPECT_EQ(screen_row(4), padded(""));
     }
+}
+
+// Across midnight both lines get shorter: nothing of the day before stays behind them.
+TEST_F(ClockPanelTest, AShorterLineLeavesNothingOfTheLongerOne) {
+    fake_clock_set(1991, 12, 25, 23, 59, 59);
+    draw_clock_panel(2, 7, 1);
+    ASSERT_EQ(screen_row(2), padded("Date: Wednesday - 12/25/91"));
+    ASSERT_EQ(screen_row(3), padded("Time: 23:59:59"));
+    fake_clock_advance(1);
+    draw_clock_panel(2, 7, 1);
+    EXPECT_EQ(screen_row(2), padded("Date: Thursday - 12/26/91"));
+    EXPECT_EQ(screen_row(3), padded("Time: 0:00:00"));
+}
+
+// The time is read before the date, each once, so a drawing at midnight can
+// only pair the day's last second with the new date, never the old date with
+// the new day's first second.
+TEST_F(ClockPanelTest, ReadsTheTimeBeforeTheDate) {
+    draw_clock_panel(2, 7, 1);
+    EXPECT_EQ(fake_clock_reads(), "td");
 }
 
 TEST_F(ClockPanelTest, LeavesItsColoursSetTheCursorHiddenAndThePositionBelow) {

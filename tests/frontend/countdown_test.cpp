@@ -4,6 +4,7 @@
 // does not.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,7 @@ TEST_F(CountdownTest, DrawsTheSecondsToTheNextOccurrenceOfTheTime) {
         fakes_reset();
         fake_clock_set(2024, 3, 5, c.hour, c.minute, c.second);
         Screen::set_cursor_visible(1);
-        CountdownSample sample;
-        int arrived = draw_countdown(14, 14, 1, c.target, sample);
-        EXPECT_EQ(arrived, std::string(c.digits) == "00000000" ? 1 : 0);
+        EXPECT_EQ(draw_countdown(14, yellow, blue, c.target), std::atoi(c.digits));
         EXPECT_EQ(screen_row(14), count_line(c.digits));
         EXPECT_EQ(screen_attribute(14, 1), attribute(14, 1));
         EXPECT_EQ(screen_attribute(14, 30), attribute(14, 1));
@@ -65,26 +64,17 @@ void expect_last_panel_bright_white() {
     EXPECT_EQ(Screen::cells().foreground, 15);
 }
 
-TEST_F(CountdownTest, TheRequestedSecondEndsTheRunWithStatus0) {
-    fake_clock_set(2024, 3, 5, 9, 5, 3);
-    EXPECT_EQ(run_from_row_12({9, 5, 5}, {no_key, no_key}), 0);
-    EXPECT_EQ(screen_row(14), count_line("00000000"));
-    EXPECT_EQ(screen_attribute(14, 1), attribute(14, 1));
-    EXPECT_EQ(screen_row(3), padded("Time: 9:05:05"));
-    expect_last_panel_bright_white();
-    EXPECT_EQ(Screen::position(), (ScreenPosition{16, 1}));
-    EXPECT_EQ(screen_row(17), padded("")) << "nothing is written on arrival";
-}
-
-TEST_F(CountdownTest, ArrivalWinsOverAKeyInTheSameSampleAndLeavesItUnread) {
+// The clock starts at 9:05:03 and each wait moves it on a second.
+TEST_F(CountdownTest, TheRequestedSecondEndsTheRunWithStatus0AndLeavesAKeyUnread) {
     struct {
         const char* name;
         CallTime target;
         std::vector<int> codes;
         std::size_t unread;
     } cases[] = {
-        {"the first sample", {9, 5, 3}, {'x'}, 1},
-        {"a later sample", {9, 5, 4}, {no_key, 'x'}, 1},
+        {"two seconds ahead", {9, 5, 5}, {no_key, no_key}, 0},
+        {"a key in the first sample", {9, 5, 3}, {'x'}, 1},
+        {"a key in a later sample", {9, 5, 4}, {no_key, 'x'}, 1},
         {"no key left at all", {9, 5, 3}, {}, 0},  // the end of input reads as ESC
     };
     for (const auto& c : cases) {
@@ -94,7 +84,11 @@ TEST_F(CountdownTest, ArrivalWinsOverAKeyInTheSameSampleAndLeavesItUnread) {
         EXPECT_EQ(run_from_row_12(c.target, c.codes), 0);
         EXPECT_EQ(fake_keyboard_remaining(), c.unread);
         EXPECT_EQ(screen_row(14), count_line("00000000"));
+        EXPECT_EQ(screen_attribute(14, 1), attribute(14, 1));
+        EXPECT_EQ(screen_row(3), padded("Time: 9:05:0" + std::to_string(c.target.seconds)));
+        expect_last_panel_bright_white();
         EXPECT_EQ(Screen::position(), (ScreenPosition{16, 1}));
+        EXPECT_EQ(screen_row(17), padded("")) << "nothing is written on arrival";
     }
 }
 

@@ -114,7 +114,7 @@ TEST_F(DialDirectoryTest, PromoteCopiesTheEntryOverEntry0AndChangesNothingElse) 
         Bytes expected = image;
         std::copy_n(image.begin() + static_cast<long>(entry_start(*layout, 5)), layout->entry_size,
                     expected.begin() + static_cast<long>(entry_start(*layout, 0)));
-        EXPECT_EQ(directory.image, expected);
+        EXPECT_EQ(image_of(directory), expected);
     }
 }
 
@@ -125,10 +125,10 @@ TEST_F(DialDirectoryTest, TheSlotScriptRunsFromTheScriptOffsetToTheEndOfEntry0) 
     } cases[] = {{&layout_r20, 302, 22}, {&layout_r11, 200, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout->title_text);
-        DialDirectory directory = DialDirectory::obtain(*c.layout);
-        ASSERT_EQ(directory.image.size(), c.layout->image_size);
+        DialDirectory& directory = DialDirectory::obtain(*c.layout);
+        ASSERT_EQ(directory.image().size(), c.layout->image_size);
         std::span<unsigned char> field = directory.slot_script();
-        EXPECT_EQ(field.data(), directory.image.data() + c.offset);
+        EXPECT_EQ(field.data(), directory.image().data() + c.offset);
         EXPECT_EQ(field.size(), c.size);
     }
 }

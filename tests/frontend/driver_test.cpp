@@ -1,11 +1,14 @@
 // Whole runs of both editions on temporary dial files: the frame, the refusals
 // before anything is read (no file, a file of the wrong size, no entry to
-// offer), ESC in the selection, a run to the call, and a failed write-back.
+// offer), ESC in the selection, a run to the call, the write-back of the dial
+// slot alone, and every way a call on the file can fail or be cut short.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,6 @@
 namespace {
 
 using DriverTest = FrontendTest;
-
-const std::string please_correct = "Please correct this problem, and restart the program.";
-const std::string error_text = "Error exit (ERRORLEVEL=4)";
 
 const DirectoryLayout* const both_layouts[] = {&layout_r20, &layout_r11};
 
@@ -35,19 +35,18 @@ Bytes dial_file(const DirectoryLayout& layout, std::size_t size) {
     return file;
 }
 
-// Rows from 4 on: the message, the request to correct it and the error exit.
-void expect_refusal(const std::string& message) {
-    EXPECT_EQ(screen_row(4), padded(message));
-    EXPECT_EQ(screen_row(5), padded(please_correct));
-    EXPECT_EQ(screen_row(6), padded(error_text));
-    EXPECT_EQ(screen_attribute(4, 1), attribute(7, 1));
+// The file after a run that took entry 2 and kept its script name.
+Bytes with_entry_2_in_the_slot(const DirectoryLayout& layout, Bytes file) {
+    Bytes chosen = entry_bytes(file, layout, 2);
+    std::copy(chosen.begin(), chosen.end(), file.begin() + static_cast<long>(entry_start(layout, 0)));
+    return file;
 }
 
 TEST_F(DriverTest, DrawsTheFrameAndRefusesToRunWithoutAFile) {
     for (const DirectoryLayout* layout : both_layouts) {
         SCOPED_TRACE(layout->title_text);
         fakes_reset();
-        EXPECT_EQ(run_program(*layout, {}), 4);
+        int status = run_program(*layout, {});
 
         std::string bar(29, '\xCD');
         EXPECT_EQ(screen_row(1), bar + layout->title_text + bar);
@@ -58,7 +57,7 @@ TEST_F(DriverTest, DrawsTheFrameAndRefusesToRunWithoutAFile) {
                 EXPECT_EQ(screen_attribute(row, column) >> 4, 1) << row << "," << column;
         EXPECT_EQ(screen_row(2), padded("Date: Wednesday - 12/25/91"));
         EXPECT_EQ(screen_row(3), padded("Time: 9:05:03"));
-        expect_refusal("Input PROCOMM dial file cannot be NULL.");
+        expect_refused(ended_run(status), "Input PROCOMM dial file cannot be NULL.");
         EXPECT_TRUE(Screen::cells().cursor_visible);
     }
 }
@@ -87,8 +86,8 @@ TEST_F(DriverTest, AFileThatCannotBeOpenedIsReportedWithItsPath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fakes_reset();
-        EXPECT_EQ(run_program(layout_r20, c.arguments), 4);
-        expect_refusal("Input PROCOMM dial file '" + c.path + "' does not exist.");
+        expect_refused(ended_run(run_program(layout_r20, c.arguments)),
+                       "Input PROCOMM dial file '" + c.path + "' does not exist.");
     }
 }
 
@@ -102,7 +101,7 @@ TEST_F(DriverTest, AMessageWiderThanTheScreenIsWrittenWhole) {
     EXPECT_EQ(screen_span(4, static_cast<int>(message.size())), message);
     int next_row = 4 + static_cast<int>(message.size()) / 80 + 1;
     EXPECT_EQ(screen_row(next_row), padded(please_correct));
-    EXPECT_EQ(screen_row(next_row + 1), padded(error_text));
+    EXPECT_EQ(screen_row(next_row + 1), padded(error_exit_text));
 }
 
 TEST_F(DriverTest, AFileOfTheWrongSizeIsRefusedUntouched) {
@@ -127,15 +126,16 @@ TEST_F(DriverTest, AFileOfTheWrongSizeIsRefusedUntouched) {
         write_file(path, file);
         fake_keyboard_script({27});
 
-        EXPECT_EQ(run_program(layout, {path}), 4);
+        EndedRun run = ended_run(run_program(layout, {path}));
         EXPECT_EQ(read_file(path), file);
         if (c.refused) {
-            expect_refusal("Input PROCOMM dial file '" + path + "' is not a Release " + layout.release_name +
-                           " dial file.");
+            expect_refused(run, "Input PROCOMM dial file '" + path + "' is not a Release " + layout.release_name +
+                                    " dial file.");
             EXPECT_EQ(fake_keyboard_remaining(), 1u);
         } else {
+            EXPECT_EQ(run.status, 4);
             EXPECT_TRUE(screen_row(4).starts_with("Dial? [yn] WHO='Ann Example'"));
-            EXPECT_EQ(screen_row(5), padded(error_text));
+            EXPECT_EQ(screen_row(5), padded(error_exit_text));
         }
     }
 }
@@ -151,9 +151,8 @@ TEST_F(DriverTest, AFileWithNoEntryToOfferIsRefusedUntouched) {
         put_entry(file, *layout, 99, "Gus Example", "555-0199", "GUS");
         write_file(path, file);
 
-        EXPECT_EQ(run_program(*layout, {path}), 4);
+        expect_refused(ended_run(run_program(*layout, {path})), "No entry to dial in PROCOMM dial file '" + path + "'.");
         EXPECT_EQ(read_file(path), file);
-        expect_refusal("No entry to dial in PROCOMM dial file '" + path + "'.");
     }
 }
 
@@ -170,7 +169,7 @@ TEST_F(DriverTest, EscInTheSelectionLeavesTheFileAsItWas) {
         EXPECT_EQ(run_program(*layout, {path}), 4);
         EXPECT_EQ(read_file(path), file);
         EXPECT_TRUE(screen_row(4).starts_with("Dial? [yn] WHO='Bo Sample'"));
-        EXPECT_EQ(screen_row(5), padded(error_text));
+        EXPECT_EQ(screen_row(5), padded(error_exit_text));
     }
 }
 
@@ -197,12 +196,124 @@ TEST_F(DriverTest, ARunToTheRequestedTimeRewritesTheFileAndEndsWithStatus0) {
     EXPECT_EQ(Screen::position(), (ScreenPosition{16, 1}));
 }
 
-// The write-back fails: the process may not write to files at all for the
-// length of the run (the limit on file size set to 0).
+// The write-back writes entry 0 alone, in one write at its offset, after it
+// has made sure the path still names the file it read; then it syncs and closes.
+TEST_F(DriverTest, TheWriteBackWritesTheDialSlotAloneThenSyncsAndCloses) {
+    for (const DirectoryLayout* layout : both_layouts) {
+        SCOPED_TRACE(layout->title_text);
+        fakes_reset();
+        TempDir temp;
+        std::string path = temp.file("d");
+        write_file(path, dial_file(*layout, layout->image_size));
+        fake_keyboard_script(keys("yn\r"));
+
+        EXPECT_EQ(run_program(*layout, {path}), 0);
+
+        std::vector<FileCall> after_load;
+        const FileCallMade* write = nullptr;
+        bool loaded = false;
+        for (const FileCallMade& call : fake_file_calls()) {
+            if (loaded) after_load.push_back(call.call);
+            if (call.call == FileCall::read) loaded = true;
+            if (call.call == FileCall::write) write = &call;
+        }
+        EXPECT_EQ(after_load, (std::vector<FileCall>{FileCall::identify_path, FileCall::write, FileCall::sync,
+                                                     FileCall::close}));
+        ASSERT_NE(write, nullptr);
+        EXPECT_EQ(write->offset, static_cast<std::int64_t>(layout->header_size));
+        EXPECT_EQ(write->count, layout->entry_size);
+    }
+}
+
+// A call on the file that a signal interrupts is made again, and a read or
+// write that moves fewer bytes than asked goes on from where it stopped; a
+// real failure is told and ends the run with status 4 before the time entry
+// (whose CR would otherwise call now).
+struct FileFailure {
+    const char* name;
+    FileCall call;
+    int nth;
+    int error;         // the errno it fails with, or 0 for a short count
+    std::size_t most;  // bytes the short count moves
+    const char* told;  // the message, with %s for the path; none when the run goes on
+    int row;           // where the message stands
+    bool written;      // whether the dial slot reached the file
+};
+
+const char* const missing = "Input PROCOMM dial file '%s' does not exist.";
+
+const FileFailure file_failures[] = {
+    {"the first look at the path interrupted", FileCall::identify_path, 1, EINTR, 0, nullptr, 0, true},
+    {"the open interrupted", FileCall::open, 1, EINTR, 0, nullptr, 0, true},
+    {"the look at the open file interrupted", FileCall::identify, 1, EINTR, 0, nullptr, 0, true},
+    {"the read interrupted", FileCall::read, 1, EINTR, 0, nullptr, 0, true},
+    {"a short read", FileCall::read, 1, 0, 100, nullptr, 0, true},
+    {"a read of one byte", FileCall::read, 1, 0, 1, nullptr, 0, true},
+    {"the check before the write interrupted", FileCall::identify_path, 2, EINTR, 0, nullptr, 0, true},
+    {"the write interrupted", FileCall::write, 1, EINTR, 0, nullptr, 0, true},
+    {"a short write", FileCall::write, 1, 0, 10, nullptr, 0, true},
+    {"the sync interrupted", FileCall::sync, 1, EINTR, 0, nullptr, 0, true},
+    {"the close interrupted, which has closed it", FileCall::close, 1, EINTR, 0, nullptr, 0, true},
+    {"the path gone", FileCall::identify_path, 1, ENOENT, 0, missing, 4, false},
+    {"no descriptor left", FileCall::open, 1, EMFILE, 0, missing, 4, false},
+    {"the open file cannot be looked at", FileCall::identify, 1, EIO, 0, missing, 4, false},
+    {"the read fails", FileCall::read, 1, EIO, 0, "Cannot read PROCOMM dial file '%s': Input/output error.", 4,
+     false},
+    {"the path gone before the write", FileCall::identify_path, 2, ENOENT, 0,
+     "PROCOMM dial file '%s' was replaced or cut short while the program ran.", 6, false},
+    {"the write fails", FileCall::write, 1, ENOSPC, 0,
+     "Cannot write PROCOMM dial file '%s': No space left on device.", 6, false},
+    {"the sync fails", FileCall::sync, 1, EIO, 0, "Cannot write PROCOMM dial file '%s': Input/output error.", 6,
+     true},
+    {"the close fails", FileCall::close, 1, EIO, 0, "Cannot close PROCOMM dial file '%s': Input/output error.", 6,
+     true},
+};
+
+TEST_F(DriverTest, EveryFileCallIsRetriedWhenInterruptedAndEndsTheRunWhenItFails) {
+    for (const DirectoryLayout* layout : both_layouts) {
+        for (const FileFailure& c : file_failures) {
+            SCOPED_TRACE(std::string(layout->title_text) + c.name);
+            fakes_reset();
+            TempDir temp;
+            std::string path = temp.file("d");
+            Bytes file = dial_file(*layout, layout->image_size);
+            write_file(path, file);
+            if (c.error != 0)
+                fake_file_fail(c.call, c.nth, c.error);
+            else
+                fake_file_short(c.call, c.nth, c.most);
+            fake_keyboard_script(keys("yn\r"));
+
+            EndedRun run = ended_run(run_program(*layout, {path}));
+
+            EXPECT_EQ(read_file(path), c.written ? with_entry_2_in_the_slot(*layout, file) : file);
+            if (c.told == nullptr) {
+                EXPECT_EQ(run.status, 0);
+                EXPECT_EQ(screen_row(12), padded("Requested time is NOW!!"));
+            } else {
+                std::string message(c.told);
+                message.replace(message.find("%s"), 2, path);
+                expect_refused(run, message, c.row);
+                EXPECT_EQ(row_starting_with(time_prompt), 0);
+            }
+            int opened = 0;
+            int closes = 0;
+            for (const FileCallMade& call : fake_file_calls()) {
+                opened += call.call == FileCall::open && call.result >= 0 ? 1 : 0;
+                closes += call.call == FileCall::close ? 1 : 0;
+            }
+            EXPECT_EQ(closes, opened) << "the file is closed once when it was opened, never when not";
+        }
+    }
+}
+
+// The write-back fails in the kernel: the process may not write to files at
+// all for the length of the run (the limit on file size set to 0).
 TEST_F(DriverTest, AFailedWriteBackEndsTheRunBeforeTheTimeEntry) {
     TempDir temp;
     std::string path = temp.file("d");
-    write_file(path, dial_file(layout_r20, layout_r20.image_size));
+    Bytes file = dial_file(layout_r20, layout_r20.image_size);
+    write_file(path, file);
     fake_directory({});
     fake_keyboard_script(keys("yn\r"));  // the CR would call now if the time entry came
 
@@ -216,12 +327,10 @@ TEST_F(DriverTest, AFailedWriteBackEndsTheRunBeforeTheTimeEntry) {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, saved_handler);
 
-    EXPECT_EQ(status, 4);
-    EXPECT_EQ(row_starting_with("Please enter the time"), 0);
-    bool path_shown = false;
-    for (int row = 6; row <= screen_rows; ++row) path_shown |= screen_row(row).find(path) != std::string::npos;
-    EXPECT_TRUE(path_shown) << "the failure does not name the file";
-    EXPECT_NE(row_starting_with(error_text, 6), 0);
+    expect_refused(ended_run(status), "Cannot write PROCOMM dial file '" + path + "': " + std::strerror(EFBIG) + ".",
+                   6);
+    EXPECT_EQ(row_starting_with(time_prompt), 0);
+    EXPECT_EQ(read_file(path), file);
 }
 
 }  // namespace

@@ -24,12 +24,13 @@ struct Edition {
     std::string question;  // as it stands on the screen
     int answer_column;
     std::string extension;
+    std::string other_extension;  // the other edition's, never offered
     std::string no_files_text;
 };
 
 const Edition editions[] = {
-    {&layout_r20, "Do you want to add a script file? [Yn]", 36, ".ASP", "No .ASP files found"},
-    {&layout_r11, "Do you want to add a command file? [Yn]", 37, ".CMD", "No .CMD files found"},
+    {&layout_r20, "Do you want to add a script file? [Yn]", 36, ".ASP", ".CMD", "No .ASP files found"},
+    {&layout_r11, "Do you want to add a command file? [Yn]", 37, ".CMD", ".ASP", "No .CMD files found"},
 };
 
 const std::string list_prompt = "Select this command [yn] ==> ";
@@ -113,13 +114,34 @@ TEST_F(ScriptDialogueTest, KeyStreamsLeaveTheFieldTheRowAndThePosition) {
             Bytes expected = image;
             std::size_t field = entry_start(layout, 0) + layout.script_offset;
             std::copy(c.field_start.begin(), c.field_start.end(), expected.begin() + static_cast<long>(field));
-            EXPECT_EQ(directory.image, expected);
+            EXPECT_EQ(image_of(directory), expected);
             EXPECT_EQ(screen_row(5), expected_row(edition, c));
             EXPECT_EQ(screen_row(6), padded(""));
             EXPECT_EQ(Screen::position(), expected_position(edition, c.end));
             EXPECT_EQ(fake_keyboard_remaining(), 0u);
             EXPECT_EQ(screen_attribute(5, 1), attribute(7, 1));
         }
+    }
+}
+
+// Each edition searches for its own files with every attribute bit set, so
+// that hidden, system and folder entries are offered too.
+TEST_F(ScriptDialogueTest, EachEditionAsksForItsOwnFilesOfEveryKind) {
+    for (const Edition& edition : editions) {
+        const DirectoryLayout& layout = *edition.layout;
+        SCOPED_TRACE(layout.title_text);
+        fakes_reset();
+        DialDirectory directory = directory_with(layout, empty_image(layout));
+        fake_directory({"OTHER" + edition.other_extension, "MINE" + edition.extension});
+        start_screen();
+        Screen::move_to(4, 11);
+        fake_keyboard_script(keys("yy"));
+
+        attach_script(layout, directory.slot_script());
+
+        EXPECT_EQ(fake_directory_search().pattern, "*" + edition.extension);
+        EXPECT_EQ(fake_directory_search().attributes, 0x3Fu);
+        EXPECT_EQ(screen_row(5), padded("Select this command [y]  ==> MINE"));
     }
 }
 
@@ -140,9 +162,10 @@ TEST_F(ScriptDialogueTest, TheFieldNeverGetsMoreThanEightCharacters) {
         attach_script(layout, directory.slot_script());
 
         std::size_t field = entry_start(layout, 0) + layout.script_offset;
-        auto start = directory.image.begin() + static_cast<long>(field);
+        Bytes after = image_of(directory);
+        auto start = after.begin() + static_cast<long>(field);
         EXPECT_NE(std::find(start, start + 9, 0), start + 9) << "no zero byte within 9 bytes";
-        EXPECT_TRUE(std::equal(start + 9, directory.image.end(), image.begin() + static_cast<long>(field + 9)));
+        EXPECT_TRUE(std::equal(start + 9, after.end(), image.begin() + static_cast<long>(field + 9)));
     }
 }
 

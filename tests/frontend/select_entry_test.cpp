@@ -80,6 +80,10 @@ const SelectCase select_cases[] = {
     {"Release 1.1: 24 blanks are in use", &layout_r11, {{4, std::string(24, ' '), "555-0104", "DOT"}},
      keys("y"), 4, 4},
     {"an empty who", &layout_r20, {{6, "", "555-0106", "NOWHO"}}, keys("y"), 6, 6},
+    // Line ends in the texts show as glyphs and move nothing.
+    {"a carriage return in who", &layout_r20, {{3, "Qu\r", "555-0103", "QU"}}, keys("y"), 3, 3},
+    {"24 line feeds in who", &layout_r20, {{3, std::string(24, '\n'), "555-0103", "LF"}}, keys("y"), 3, 3},
+    {"line ends in number and script", &layout_r11, {{3, "Ann", "\n555\r", "A\r\nB"}}, keys("y"), 3, 3},
     {"a Dial line longer than 80 characters is cut",
      &layout_r20,
      {{8, "Dora Longname-Example 24", "+1 555 0108 extension 426", "ABCDEFGHIJKLMNOPQRSTU"}},
@@ -114,7 +118,7 @@ TEST_F(SelectEntryTest, KeyStreamsChooseAnEntryOrNone) {
         EXPECT_EQ(fake_keyboard_remaining(), 0u);
         EXPECT_EQ(Screen::cells().foreground, 7);
         EXPECT_EQ(Screen::cells().background, 1);
-        EXPECT_EQ(directory.image, image);
+        EXPECT_EQ(image_of(directory), image);
     }
 }
 

@@ -1,17 +1,13 @@
 // Fixtures shared by the front-end tests: dial-file images of both layouts built
-// from made-up names and numbers, temporary files, the screen as the driver's
-// frame leaves it, and ways to run code that ends the program. Header only, so
-// every test file of the front end can use it as it is.
+// from made-up names and numbers, the screen as the driver's frame leaves it,
+// and ways to run code that ends the program and to read what it left. Header
+// only, so every test file of the front end can use it as it is.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,9 +15,9 @@
 #include "dial_directory.h"
 #include "driver.h"
 #include "fakes.h"
+#include "refusal.h"
 #include "screen.h"
-
-using Bytes = std::vector<unsigned char>;
+#include "test_files.h"
 
 // Every front-end test starts from blank stand-ins and a blank screen.
 struct FrontendTest : testing::Test {
@@ -75,39 +71,16 @@ inline Bytes entry_bytes(const Bytes& image, const DirectoryLayout& layout, int 
     return Bytes(start, start + static_cast<long>(layout.entry_size));
 }
 
-// A directory holding a copy of image.
-inline DialDirectory directory_with(const DirectoryLayout& layout, const Bytes& image) {
-    DialDirectory directory = DialDirectory::obtain(layout);
-    directory.image = image;
+// The program's image holding a copy of image (of the layout's size).
+inline DialDirectory& directory_with(const DirectoryLayout& layout, const Bytes& image) {
+    DialDirectory& directory = DialDirectory::obtain(layout);
+    std::copy(image.begin(), image.end(), directory.image().begin());
     return directory;
 }
 
-// A fresh directory with a short name under /tmp, removed with its contents at
-// the end of the test. The name is short so that messages holding a path fit a row.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char name[] = "/tmp/rwXXXXXX";
-        if (mkdtemp(name) == nullptr) std::abort();
-        path = name;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
-inline void write_file(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
-inline Bytes read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The bytes of a directory's image.
+inline Bytes image_of(const DialDirectory& directory) {
+    return Bytes(directory.image().begin(), directory.image().end());
 }
 
 // Runs code that is expected to end the program: the exit status, or -1 when
@@ -129,6 +102,21 @@ inline int run_program(const DirectoryLayout& layout, const std::vector<std::str
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     return ended_status([&] { run_driver(static_cast<int>(words.size()), argv.data(), layout); });
+}
+
+// What a run that ended with this status left on the screen model.
+inline EndedRun ended_run(int status) {
+    EndedRun run{status, {}, {}};
+    for (int row = 1; row <= screen_rows; ++row) {
+        run.rows.push_back(screen_row(row));
+        std::vector<ShownColours> colours;
+        for (int column = 1; column <= screen_columns; ++column) {
+            unsigned char attribute = screen_attribute(row, column);
+            colours.push_back({attribute & 15, (attribute >> 4) & 7});
+        }
+        run.colours.push_back(colours);
+    }
+    return run;
 }
 
 // The screen as the driver has it when its first dialogue starts: cleared to

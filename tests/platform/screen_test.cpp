@@ -1,9 +1,12 @@
-// The screen model's rules: clamping, colours, the text position through
-// writes, line ends, the move to the next row after the last column, scrolling
-// and clearing. The model is read directly; no terminal is involved.
+// The screen model's rules: its state at start, clamping, colours, the text
+// position through writes, line ends, bytes written as glyphs, the move to the
+// next row after the last column, scrolling and clearing. The model is read
+// directly; no terminal is involved.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "screen.h"
@@ -26,13 +29,41 @@ bool row_blank(int row, unsigned char attribute) {
     return true;
 }
 
-TEST(ScreenModel, StartsBlankLightGreyOnBlackWithTheCursorShown) {
+// What differs from the state at start: blank light grey on black, (1, 1),
+// the cursor shown. Empty when nothing does.
+std::string difference_from_start() {
+    std::string differences;
+    for (int row = 1; row <= screen_rows; ++row)
+        if (!row_blank(row, 0x07)) differences += "row " + std::to_string(row) + " is not blank light grey on black; ";
+    if (!(Screen::position() == ScreenPosition{1, 1})) differences += "the position is not (1, 1); ";
+    if (Screen::cells().foreground != 7) differences += "the foreground is not 7; ";
+    if (Screen::cells().background != 0) differences += "the background is not 0; ";
+    if (!Screen::cells().cursor_visible) differences += "the cursor is hidden; ";
+    return differences;
+}
+
+// The start is looked at in a process of its own, started afresh (the
+// "threadsafe" style runs the test binary again for the death test), so no
+// other test can have drawn on the model before.
+TEST(ScreenModelDeathTest, StartsBlankLightGreyOnBlackWithTheCursorShown) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string differences = difference_from_start();
+            std::fputs(differences.c_str(), stderr);
+            std::exit(differences.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(ScreenModel, ResetGoesBackToTheStart) {
+    Screen::move_to(5, 5);
+    Screen::set_foreground(14);
+    Screen::set_background(1);
+    Screen::write("text");
+    Screen::set_cursor_visible(0);
     Screen::reset();
-    for (int row = 1; row <= screen_rows; ++row) EXPECT_TRUE(row_blank(row, 0x07)) << row;
-    EXPECT_EQ(Screen::position(), (ScreenPosition{1, 1}));
-    EXPECT_EQ(Screen::cells().foreground, 7);
-    EXPECT_EQ(Screen::cells().background, 0);
-    EXPECT_TRUE(Screen::cells().cursor_visible);
+    EXPECT_EQ(difference_from_start(), "");
 }
 
 TEST(ScreenModel, MoveToClampsEachValueAndReturnsTheOldPosition) {
@@ -108,6 +139,22 @@ TEST(ScreenModel, WritingMovesTheTextPosition) {
         Screen::write(c.text.c_str());
         EXPECT_EQ(Screen::position(), c.end) << c.start.row << "," << c.start.column << " + " << c.text.size();
     }
+}
+
+// Written as glyphs, the line ends take a cell like any other byte.
+TEST(ScreenModel, WriteGlyphsShowsLineEndsAsGlyphs) {
+    Screen::reset();
+    Screen::move_to(4, 1);
+    Screen::write_glyphs("a\rb\nc");
+    EXPECT_EQ(row_bytes(4, 1, 6), "a\rb\nc ");
+    EXPECT_EQ(Screen::position(), (ScreenPosition{4, 6}));
+    EXPECT_TRUE(row_blank(5, 0x07));
+
+    std::string line(79, '\n');
+    Screen::move_to(25, 1);
+    Screen::write_glyphs((line + "\r").c_str());  // the last column moves on, and scrolls, as write does
+    EXPECT_EQ(Screen::position(), (ScreenPosition{25, 1}));
+    EXPECT_EQ(row_bytes(24), line + "\r");
 }
 
 TEST(ScreenModel, BytesLandInTheirCellsAndCarryOnInTheNextRow) {

@@ -23,4 +23,5 @@ void fakes_reset() {
     fake_keyboard_script({});
     fake_clock_set(1991, 12, 25, 9, 5, 3);
     fake_directory({});
+    fake_file_reset();
 }
