@@ -63,16 +63,18 @@ int write_all(int fd, std::string_view text) {
     return 0;
 }
 
-// Appends a path as typed, its control bytes shown as glyphs so that none
-// reaches the terminal that shows the message.
-void append_path(std::string& out, const char* path) {
-    for (const char* p = path; *p != '\0'; ++p) {
+// A path or an argument as typed, in single quotes, its control bytes shown
+// as glyphs so that none reaches the terminal that shows the message.
+std::string quoted(const char* text) {
+    std::string out = "'";
+    for (const char* p = text; *p != '\0'; ++p) {
         auto byte = static_cast<unsigned char>(*p);
         if (byte < 32 || byte == 127)
             append_glyph(out, byte);
         else
             out += *p;
     }
+    return out + "'";
 }
 
 // Writes "ringwait-slot: " and the message to stderr and ends with the status.
@@ -83,12 +85,7 @@ void append_path(std::string& out, const char* path) {
 
 // The message text: before, the path in quotes, after.
 std::string about_file(std::string_view before, const char* path, std::string_view after) {
-    std::string text(before);
-    text += '\'';
-    append_path(text, path);
-    text += '\'';
-    text += after;
-    return text;
+    return std::string(before) + quoted(path) + std::string(after);
 }
 
 // Refuses the file, naming what could not be done and why (-1: the file ended first).
@@ -106,7 +103,7 @@ std::string about_file(std::string_view before, const char* path, std::string_vi
 int parse_entry(const char* text) {
     std::string_view digits(text);
     if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        bad_argument(std::string("--entry takes an entry number from 0, not '") + text + "'");
+        bad_argument("--entry takes an entry number from 0, not " + quoted(text));
     return std::atoi(text);
 }
 
@@ -114,7 +111,7 @@ int parse_entry(const char* text) {
 const DirectoryLayout* parse_release(const char* text) {
     for (const DirectoryLayout* layout : {&layout_r20, &layout_r11})
         if (std::strcmp(text, layout->release_name) == 0) return layout;
-    bad_argument(std::string("--release takes 2.0 or 1.1, not '") + text + "'");
+    bad_argument("--release takes 2.0 or 1.1, not " + quoted(text));
 }
 
 // Reads the options and the one file; --help and --version print and end here.
@@ -147,7 +144,7 @@ SlotRequest parse_arguments(int argc, char** argv) {
             if (write_all(STDOUT_FILENO, "ringwait-slot " RINGWAIT_VERSION "\n") != 0) std::exit(refused_status);
             std::exit(printed_status);
         case ':': bad_argument(std::string(argv[optind - 1]) + " needs a value");
-        default: bad_argument(std::string("unknown option '") + argv[optind - 1] + "'");
+        default: bad_argument("unknown option " + quoted(argv[optind - 1]));
         }
     }
     if (entry_given && request.list) bad_argument("--entry and --list cannot be used together");

@@ -248,6 +248,8 @@ TEST(Slot, PrintsRefusesAndEndsWithItsStatus) {
         {"entry without a value", {"r20.dir", "--entry"}, 2, "", "--entry needs a value (see 'ringwait-slot --help')."},
         {"unknown release", {"--release", "3.0", "r20.dir"}, 2, "",
          "--release takes 2.0 or 1.1, not '3.0' (see 'ringwait-slot --help')."},
+        {"control bytes of an argument shown as glyphs", {"--release", "\x1b[2J", "r20.dir"}, 2, "",
+         "--release takes 2.0 or 1.1, not '\u2190[2J' (see 'ringwait-slot --help')."},
         {"entry and list", {"--entry", "1", "--list", "r20.dir"}, 2, "",
          "--entry and --list cannot be used together (see 'ringwait-slot --help')."},
     };
