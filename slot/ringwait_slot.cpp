@@ -1,0 +1,246 @@
+// ringwait-slot: prints the dial slot of a PROCOMM dial file (or another entry,
+// or every entry in use) for the shell script that makes the call after
+// ringwait20 or ringwait11. The file is opened read only, and only when it is
+// a regular file, so neither a dial file nor a device is ever changed or
+// opened by it. Exit status 0 when it printed, 1 when the entry asked for is
+// not in use, 2 for a bad argument or a file it cannot use.
+#include <fcntl.h>
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "dial_directory.h"
+#include "slot_text.h"
+
+namespace {
+
+constexpr int printed_status = 0;
+constexpr int empty_status = 1;
+constexpr int refused_status = 2;
+constexpr int slot_index = 0;
+
+const char* const usage_text =
+    "Usage: ringwait-slot [--release 2.0|1.1] [--entry N | --list] FILE\n"
+    "Prints the dial slot (entry 0) of the PROCOMM dial file FILE as the shell\n"
+    "assignments who='...', number='...' and script='...', for\n"
+    "    eval \"$(ringwait-slot FILE)\"\n"
+    "Each byte of the texts is shown as its code-page-437 glyph. FILE is only read.\n"
+    "\n"
+    "  --entry N      print entry N instead of the dial slot\n"
+    "  --list         print every entry in use, one a line: index, who, number and\n"
+    "                 script, separated by tabs\n"
+    "  --release R    read FILE as a Release R dial file (2.0 or 1.1); by default\n"
+    "                 the release is told by the file's size\n"
+    "  --help         print this help\n"
+    "  --version      print the version\n"
+    "\n"
+    "Exit status: 0 printed, 1 the entry is not in use, 2 a bad argument or a file\n"
+    "that cannot be used.\n";
+
+// What the command line asks for.
+struct SlotRequest {
+    const char* path = nullptr;
+    const DirectoryLayout* layout = nullptr;  // forced by --release; nullptr: told by size
+    int entry = slot_index;
+    bool list = false;
+};
+
+// Writes all of text to the descriptor. Returns 0 or an errno value.
+int write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+// A path or an argument as typed, in single quotes, its control bytes shown
+// as glyphs so that none reaches the terminal that shows the message.
+std::string quoted(const char* text) {
+    std::string out = "'";
+    for (const char* p = text; *p != '\0'; ++p) {
+        auto byte = static_cast<unsigned char>(*p);
+        if (byte < 32 || byte == 127)
+            append_glyph(out, byte);
+        else
+            out += *p;
+    }
+    return out + "'";
+}
+
+// Writes "ringwait-slot: " and the message to stderr and ends with the status.
+[[noreturn]] void fail(int status, const std::string& message) {
+    write_all(STDERR_FILENO, "ringwait-slot: " + message + "\n");
+    std::exit(status);
+}
+
+// The message text: before, the path in quotes, after.
+std::string about_file(std::string_view before, const char* path, std::string_view after) {
+    return std::string(before) + quoted(path) + std::string(after);
+}
+
+// Refuses the file, naming what could not be done and why (-1: the file ended first).
+[[noreturn]] void file_failure(const char* doing, const char* path, int error) {
+    const char* reason = error < 0 ? "the file ended early" : std::strerror(error);
+    fail(refused_status, about_file(std::string(doing) + " ", path, std::string(": ") + reason + "."));
+}
+
+// Refuses a bad argument.
+[[noreturn]] void bad_argument(const std::string& message) {
+    fail(refused_status, message + " (see 'ringwait-slot --help').");
+}
+
+// The entry number of --entry: decimal digits only.
+int parse_entry(const char* text) {
+    std::string_view digits(text);
+    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        bad_argument("--entry takes an entry number from 0, not " + quoted(text));
+    return std::atoi(text);
+}
+
+// The layout of --release.
+const DirectoryLayout* parse_release(const char* text) {
+    for (const DirectoryLayout* layout : {&layout_r20, &layout_r11})
+        if (std::strcmp(text, layout->release_name) == 0) return layout;
+    bad_argument("--release takes 2.0 or 1.1, not " + quoted(text));
+}
+
+// Reads the options and the one file; --help and --version print and end here.
+SlotRequest parse_arguments(int argc, char** argv) {
+    enum { entry_option = 'e', list_option = 'l', release_option = 'r', help_option = 'h', version_option = 'v' };
+    static const option options[] = {
+        {"entry", required_argument, nullptr, entry_option},
+        {"list", no_argument, nullptr, list_option},
+        {"release", required_argument, nullptr, release_option},
+        {"help", no_argument, nullptr, help_option},
+        {"version", no_argument, nullptr, version_option},
+        {nullptr, 0, nullptr, 0},
+    };
+    SlotRequest request;
+    bool entry_given = false;
+    opterr = 0;
+    int code;
+    while ((code = getopt_long(argc, argv, ":", options, nullptr)) != -1) {
+        switch (code) {
+        case entry_option:
+            request.entry = parse_entry(optarg);
+            entry_given = true;
+            break;
+        case list_option: request.list = true; break;
+        case release_option: request.layout = parse_release(optarg); break;
+        case help_option:
+            if (write_all(STDOUT_FILENO, usage_text) != 0) std::exit(refused_status);
+            std::exit(printed_status);
+        case version_option:
+            if (write_all(STDOUT_FILENO, "ringwait-slot " RINGWAIT_VERSION "\n") != 0) std::exit(refused_status);
+            std::exit(printed_status);
+        case ':': bad_argument(std::string(argv[optind - 1]) + " needs a value");
+        default: bad_argument("unknown option " + quoted(argv[optind - 1]));
+        }
+    }
+    if (entry_given && request.list) bad_argument("--entry and --list cannot be used together");
+    if (optind == argc) bad_argument("no dial file given");
+    if (argc - optind > 1) bad_argument("give one dial file only");
+    request.path = argv[optind];
+    return request;
+}
+
+// Opens the dial file read only. Anything but a regular file is refused, and
+// its kind is looked at before the open, so no device or FIFO is opened; then
+// again after, in case the path changed between.
+int open_dial_file(const char* path) {
+    struct stat info {};
+    if (stat(path, &info) != 0) file_failure("cannot open", path, errno);
+    if (!S_ISREG(info.st_mode)) fail(refused_status, about_file("", path, " is not a regular file."));
+    int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) file_failure("cannot open", path, errno);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        fail(refused_status, about_file("", path, " is not a regular file."));
+    return fd;
+}
+
+// The layout to read the open file with: the one forced, or the one its size
+// tells. A file too short for it is refused.
+const DirectoryLayout& layout_of_file(int fd, const SlotRequest& request) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) file_failure("cannot read", request.path, errno);
+    auto size = static_cast<std::size_t>(info.st_size);
+    std::string size_text = std::to_string(size) + " bytes";
+    if (request.layout == nullptr) {
+        const DirectoryLayout* layout = layout_for_size(size);
+        if (layout == nullptr)
+            fail(refused_status,
+                 about_file("", request.path,
+                            " is too short for a dial file: " + size_text + ", a Release " + layout_r11.release_name +
+                                " dial file has " + std::to_string(layout_r11.image_size) + "."));
+        return *layout;
+    }
+    if (size < request.layout->image_size)
+        fail(refused_status, about_file("", request.path,
+                                        std::string(" is too short for a Release ") + request.layout->release_name +
+                                            " dial file: " + size_text + ", it needs " +
+                                            std::to_string(request.layout->image_size) + "."));
+    return *request.layout;
+}
+
+// Reads the layout's image from the start of the open file into the directory.
+// Returns 0, an errno value, or -1 when the file ends first.
+int read_directory(int fd, const DirectoryLayout& layout, DialDirectory& directory) {
+    directory.layout = &layout;
+    directory.image.assign(layout.image_size, 0);
+    std::size_t done = 0;
+    while (done < layout.image_size) {
+        ssize_t n = pread(fd, directory.image.data() + done, layout.image_size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return -1;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// What the request prints from the directory; an entry not in use ends the run.
+std::string requested_text(const DialDirectory& directory, const SlotRequest& request) {
+    int count = static_cast<int>(directory.layout->entry_count);
+    if (request.list) {
+        std::string out;
+        for (int index = 0; index < count; ++index)
+            if (!directory.is_empty(index)) out += entry_list_line(index, directory.entry(index));
+        if (out.empty()) fail(empty_status, about_file("no entry of ", request.path, " is in use."));
+        return out;
+    }
+    if (request.entry >= count)
+        fail(refused_status, about_file("", request.path,
+                                        std::string(" is a Release ") + directory.layout->release_name +
+                                            " dial file, with entries 0 to " + std::to_string(count - 1) +
+                                            "; there is no entry " + std::to_string(request.entry) + "."));
+    if (directory.is_empty(request.entry)) {
+        if (request.entry == slot_index) fail(empty_status, about_file("the dial slot of ", request.path, " is empty."));
+        fail(empty_status, about_file("entry " + std::to_string(request.entry) + " of ", request.path, " is empty."));
+    }
+    return entry_assignments(directory.entry(request.entry));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SlotRequest request = parse_arguments(argc, argv);
+    int fd = open_dial_file(request.path);
+    const DirectoryLayout& layout = layout_of_file(fd, request);
+    DialDirectory directory{};
+    if (int error = read_directory(fd, layout, directory); error != 0) file_failure("cannot read", request.path, error);
+    close(fd);
+    std::string out = requested_text(directory, request);
+    if (int error = write_all(STDOUT_FILENO, out); error != 0)
+        fail(refused_status, std::string("cannot write the output: ") + std::strerror(error) + ".");
+    return printed_status;
+}

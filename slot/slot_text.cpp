@@ -1,0 +1,62 @@
+// The texts ringwait-slot prints. Every byte of a dial file goes out as its
+// code-page-437 glyph, so no control code from the file reaches a terminal
+// that later shows the value, and no tab or line break can split a line of
+// the list. The shell assignments quote the glyph text, never the raw bytes.
+#include "slot_text.h"
+
+#include "cp437.h"
+
+void append_glyph(std::string& out, unsigned char byte) { out += cp437_glyph(byte); }
+
+std::string glyph_text(std::string_view text) {
+    std::string out;
+    for (char c : text) append_glyph(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+void append_quoted(std::string& out, std::string_view text) {
+    out += '\'';
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    out += '\'';
+}
+
+namespace {
+
+// Appends name='value' and a line break, the value shown as glyphs.
+void append_assignment(std::string& out, const char* name, std::string_view text) {
+    out += name;
+    out += '=';
+    append_quoted(out, glyph_text(text));
+    out += '\n';
+}
+
+}  // namespace
+
+std::string entry_assignments(const DialEntry& entry) {
+    std::string out;
+    append_assignment(out, "who", entry.who);
+    append_assignment(out, "number", entry.number);
+    append_assignment(out, "script", entry.script);
+    return out;
+}
+
+std::string entry_list_line(int index, const DialEntry& entry) {
+    std::string out = std::to_string(index);
+    for (std::string_view text : {entry.who, entry.number, entry.script}) {
+        out += '\t';
+        out += glyph_text(text);
+    }
+    out += '\n';
+    return out;
+}
+
+const DirectoryLayout* layout_for_size(std::size_t size) {
+    if (size >= layout_r20.image_size) return &layout_r20;
+    if (size >= layout_r11.image_size) return &layout_r11;
+    return nullptr;
+}

@@ -1,0 +1,63 @@
+// The programs as installed: from a scratch prefix or an unpacked package,
+// named by RINGWAIT_INSTALLED (the prefix that holds bin/ and share/). Each
+// runs on a copy of its installed sample in a real terminal. The packaging
+// check sets the variable; without it these tests are skipped.
+#include <cstdlib>
+#include <string>
+
+#include "dial_fixture.h"
+#include "pty_harness.h"
+
+namespace {
+
+// The install prefix under test, or empty when none is named.
+std::string installed_prefix() {
+    const char* prefix = std::getenv("RINGWAIT_INSTALLED");
+    return prefix != nullptr ? prefix : "";
+}
+
+std::string installed_sample(const std::string& prefix, const std::string& name) {
+    return prefix + "/share/doc/ringwait/examples/" + name;
+}
+
+struct InstalledProgram {
+    const char* program;
+    const char* sample;
+};
+
+// ESC at the Dial line of the first entry in use gives status 4, and the copy
+// of the sample stays byte for byte as installed.
+TEST(Installed, EachProgramGivesUpAtTheDialLineAndLeavesItsSampleAsItWas) {
+    std::string prefix = installed_prefix();
+    if (prefix.empty()) GTEST_SKIP() << "RINGWAIT_INSTALLED names no install prefix";
+    for (const InstalledProgram& installed : {InstalledProgram{"ringwait20", "sample-r20.dir"},
+                                              InstalledProgram{"ringwait11", "sample-r11.dir"}}) {
+        SCOPED_TRACE(installed.program);
+        Bytes sample = read_bytes(installed_sample(prefix, installed.sample));
+        ASSERT_FALSE(sample.empty());
+        TempDir dir;
+        write_bytes(path_in(dir, installed.sample), sample);
+        PtySession session(program_launch(prefix + "/bin/" + installed.program, {installed.sample}, dir.path));
+
+        ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn] WHO='Harbour Lights BBS' @(1-555-0142)"));
+        ASSERT_TRUE(escape_gives_up(session));
+        EXPECT_EQ(read_bytes(path_in(dir, installed.sample)), sample);
+    }
+}
+
+// The installed ringwait-slot reads the dial slot of the installed sample.
+TEST(Installed, SlotPrintsTheDialSlotOfTheSample) {
+    std::string prefix = installed_prefix();
+    if (prefix.empty()) GTEST_SKIP() << "RINGWAIT_INSTALLED names no install prefix";
+    TempDir dir;
+    PtySession session(
+        program_launch(prefix + "/bin/ringwait-slot", {installed_sample(prefix, "sample-r20.dir")}, dir.path));
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 0));
+    EXPECT_EQ(trimmed_row(session.screen, 1), "who='Old Dial Slot'");
+    EXPECT_EQ(trimmed_row(session.screen, 2), "number='555-0100'");
+    EXPECT_EQ(trimmed_row(session.screen, 3), "script='OLDSCRPT'");
+    EXPECT_EQ(trimmed_row(session.screen, 4), "");
+}
+
+}  // namespace
