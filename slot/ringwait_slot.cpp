@@ -20,6 +20,10 @@
 
 namespace {
 
+// The character set of everything printed, the locale's; set first thing in main.
+Charset output_charset{};
+
+
 constexpr int printed_status = 0;
 constexpr int empty_status = 1;
 constexpr int refused_status = 2;
@@ -70,7 +74,7 @@ std::string quoted(const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
         auto byte = static_cast<unsigned char>(*p);
         if (byte < 32 || byte == 127)
-            append_glyph(out, byte);
+            append_glyph(out, byte, output_charset);
         else
             out += *p;
     }
@@ -192,29 +196,13 @@ const DirectoryLayout& layout_of_file(int fd, const SlotRequest& request) {
     return *request.layout;
 }
 
-// Reads the layout's image from the start of the open file into the directory.
-// Returns 0, an errno value, or -1 when the file ends first.
-int read_directory(int fd, const DirectoryLayout& layout, DialDirectory& directory) {
-    directory.layout = &layout;
-    directory.image.assign(layout.image_size, 0);
-    std::size_t done = 0;
-    while (done < layout.image_size) {
-        ssize_t n = pread(fd, directory.image.data() + done, layout.image_size - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return -1;
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 // What the request prints from the directory; an entry not in use ends the run.
 std::string requested_text(const DialDirectory& directory, const SlotRequest& request) {
     int count = static_cast<int>(directory.layout->entry_count);
     if (request.list) {
         std::string out;
         for (int index = 0; index < count; ++index)
-            if (!directory.is_empty(index)) out += entry_list_line(index, directory.entry(index));
+            if (!directory.is_empty(index)) out += entry_list_line(index, directory.entry(index), output_charset);
         if (out.empty()) fail(empty_status, about_file("no entry of ", request.path, " is in use."));
         return out;
     }
@@ -227,17 +215,18 @@ std::string requested_text(const DialDirectory& directory, const SlotRequest& re
         if (request.entry == slot_index) fail(empty_status, about_file("the dial slot of ", request.path, " is empty."));
         fail(empty_status, about_file("entry " + std::to_string(request.entry) + " of ", request.path, " is empty."));
     }
-    return entry_assignments(directory.entry(request.entry));
+    return entry_assignments(directory.entry(request.entry), output_charset);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    output_charset = charset_of_locale();
     SlotRequest request = parse_arguments(argc, argv);
     int fd = open_dial_file(request.path);
     const DirectoryLayout& layout = layout_of_file(fd, request);
-    DialDirectory directory{};
-    if (int error = read_directory(fd, layout, directory); error != 0) file_failure("cannot read", request.path, error);
+    DialDirectory& directory = DialDirectory::obtain(layout);
+    if (int error = directory.load(fd); error != 0) file_failure("cannot read", request.path, error);
     close(fd);
     std::string out = requested_text(directory, request);
     if (int error = write_all(STDOUT_FILENO, out); error != 0)

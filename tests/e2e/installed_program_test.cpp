@@ -33,15 +33,15 @@ TEST(Installed, EachProgramGivesUpAtTheDialLineAndLeavesItsSampleAsItWas) {
     for (const InstalledProgram& installed : {InstalledProgram{"ringwait20", "sample-r20.dir"},
                                               InstalledProgram{"ringwait11", "sample-r11.dir"}}) {
         SCOPED_TRACE(installed.program);
-        Bytes sample = read_bytes(installed_sample(prefix, installed.sample));
+        Bytes sample = read_file(installed_sample(prefix, installed.sample));
         ASSERT_FALSE(sample.empty());
         TempDir dir;
-        write_bytes(path_in(dir, installed.sample), sample);
+        write_file(dir.file(installed.sample), sample);
         PtySession session(program_launch(prefix + "/bin/" + installed.program, {installed.sample}, dir.path));
 
         ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn] WHO='Harbour Lights BBS' @(1-555-0142)"));
         ASSERT_TRUE(escape_gives_up(session));
-        EXPECT_EQ(read_bytes(path_in(dir, installed.sample)), sample);
+        EXPECT_EQ(read_file(dir.file(installed.sample)), sample);
     }
 }
 

@@ -105,10 +105,11 @@ struct Outcome {
     std::string err;
 };
 
-// Runs a program in the folder under LANG=C.UTF-8 and nothing else from the
-// test's environment, and collects its output; one that takes more than ten
-// seconds is killed.
-Outcome run(const std::vector<std::string>& command, const fs::path& folder) {
+// Runs a program in the folder under the locale (C.UTF-8 unless told) and
+// nothing else from the test's environment, and collects its output; one that
+// takes more than ten seconds is killed.
+Outcome run(const std::vector<std::string>& command, const fs::path& folder, const std::string& locale = "C.UTF-8") {
+    std::string lang = "LANG=" + locale;
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
     pid_t child = fork();
@@ -120,9 +121,8 @@ Outcome run(const std::vector<std::string>& command, const fs::path& folder) {
         std::vector<char*> argv;
         for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
         argv.push_back(nullptr);
-        char lang[] = "LANG=C.UTF-8";
         char path[] = "PATH=/usr/bin:/bin";
-        char* envp[] = {lang, path, nullptr};
+        char* envp[] = {lang.data(), path, nullptr};
         execve(argv[0], argv.data(), envp);
         _exit(127);
     }
@@ -158,9 +158,9 @@ Outcome run(const std::vector<std::string>& command, const fs::path& folder) {
 }
 
 // ringwait-slot with these arguments.
-Outcome run_slot(std::vector<std::string> arguments, const fs::path& folder) {
+Outcome run_slot(std::vector<std::string> arguments, const fs::path& folder, const std::string& locale = "C.UTF-8") {
     arguments.insert(arguments.begin(), RINGWAIT_SLOT_PATH);
-    return run(arguments, folder);
+    return run(arguments, folder, locale);
 }
 
 // The assignments ringwait-slot prints for an entry of plain ASCII texts.
@@ -278,6 +278,24 @@ TEST(Slot, ControlBytesOfTheTextsAreGlyphs) {
     EXPECT_EQ(slot.out, assignments("Tab\u25cbhere\u25d9CR\u266a", "555\u2190[31m", "\u2302\u263a"));
     Outcome list = run_slot({"--list", "phone.dir"}, scratch.path);
     EXPECT_EQ(list.out.substr(0, list.out.find('\n') + 1), "0\tTab\u25cbhere\u25d9CR\u266a\t555\u2190[31m\t\u2302\u263a\n");
+}
+
+// In a locale that is not UTF-8 each byte is one byte of that set, as the
+// programs show it: the plain letter for an accented one, a printable
+// stand-in for a control byte, never a byte above ASCII in plain C.
+TEST(Slot, OneBytePerCharacterInALocaleThatIsNotUtf8) {
+    Scratch scratch;
+    Bytes file = sample_file(release20);
+    put_entry(file, release20, 0, "Caf\x82 \xcd\x01", "555\x1b[31m", "");
+    write_file(scratch.path / "phone.dir", file);
+
+    Outcome slot = run_slot({"phone.dir"}, scratch.path, "C");
+    EXPECT_EQ(slot.status, 0);
+    EXPECT_EQ(slot.out, assignments("Cafe =o", "555<[31m", ""));
+    for (unsigned char byte : slot.out) {
+        EXPECT_LT(byte, 0x80);
+        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7f)) << "byte " << int{byte};
+    }
 }
 
 TEST(Slot, HelpAndVersion) {
