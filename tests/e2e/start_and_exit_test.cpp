@@ -249,23 +249,28 @@ TEST(TerminalGivenBack, WhileStoppedByCtrlZ) {
 }
 
 // With nothing more to read, every key counts as ESC: the run ends through
-// the error exit instead of hanging, and the dial file is left alone.
-TEST(TerminalGivenBack, InputAtEndOfFile) {
+// the error exit instead of hanging, and the dial file is left alone. A
+// closed input is the same: it is given /dev/null before the dial file is
+// opened, so the file's bytes can never be read as keys.
+TEST(TerminalGivenBack, InputAtEndOfFileOrClosed) {
     for (const Edition* edition : {&edition20, &edition11}) {
-        SCOPED_TRACE(edition->program);
-        TempDir dir;
-        Bytes original = sample_directory(*edition->layout);
-        write_file(dir.file("phone.dir"), original);
-        PtyLaunch launch = program_launch(edition->program, {"phone.dir"}, dir.path);
-        launch.stdin_at_eof = true;
-        PtySession session(launch);
+        for (bool closed : {false, true}) {
+            SCOPED_TRACE(std::string(edition->program) + (closed ? ", input closed" : ", input at its end"));
+            TempDir dir;
+            Bytes original = sample_directory(*edition->layout);
+            write_file(dir.file("phone.dir"), original);
+            PtyLaunch launch = program_launch(edition->program, {"phone.dir"}, dir.path);
+            launch.stdin_at_eof = !closed;
+            launch.close_stdin = closed;
+            PtySession session(launch);
 
-        ASSERT_TRUE(wait_exit(session));
-        EXPECT_TRUE(exited_with(session, 4));
-        EXPECT_EQ(trimmed_row(session.screen, 4), first_dial_line(*edition));
-        EXPECT_EQ(trimmed_row(session.screen, 5), error_exit_text);
-        EXPECT_TRUE(session.screen.cursor_visible());
-        EXPECT_EQ(read_file(dir.file("phone.dir")), original);
+            ASSERT_TRUE(wait_exit(session));
+            EXPECT_TRUE(exited_with(session, 4));
+            EXPECT_EQ(trimmed_row(session.screen, 4), first_dial_line(*edition));
+            EXPECT_EQ(trimmed_row(session.screen, 5), error_exit_text);
+            EXPECT_TRUE(session.screen.cursor_visible());
+            EXPECT_EQ(read_file(dir.file("phone.dir")), original);
+        }
     }
 }
 

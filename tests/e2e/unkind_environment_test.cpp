@@ -6,7 +6,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <thread>
 
 #include "dial_fixture.h"
 #include "editions.h"
@@ -124,36 +123,21 @@ TEST(WayOut, ExitsLeaveTheCursorOnALineOfItsOwn) {
     }
 }
 
-// Descriptors the caller closed are given /dev/null, so the dial file can
-// never take one of them: a closed output shows nothing and the run still
-// works; a closed input is the end of input, and nothing is chosen.
-TEST(ClosedDescriptor, NeitherTheScreenNorTheKeysReachTheDialFile) {
+// A closed output is given /dev/null, so the dial file can never take its
+// place: the screen goes nowhere and the run still works. (A closed input is
+// the end of input: see the start-up tests.)
+TEST(ClosedDescriptor, OutputClosedShowsNothingAndTheFileIsSafe) {
     for (const Edition* edition : {&edition20, &edition11}) {
         SCOPED_TRACE(edition->program);
-        {
-            TempDir dir;
-            Bytes original = sample_directory(*edition->layout);
-            write_file(dir.file("phone.dir"), original);
-            PtyLaunch launch = program_launch(edition->program, {"phone.dir"}, dir.path);
-            launch.close_stdout = true;
-            PtySession session(launch);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            ASSERT_TRUE(escape_gives_up(session));
-            EXPECT_EQ(read_file(dir.file("phone.dir")), original);
-            EXPECT_EQ(session.output.find("RINGWAIT"), std::string::npos);
-        }
-        {
-            TempDir dir;
-            Bytes original = sample_directory(*edition->layout);
-            write_file(dir.file("phone.dir"), original);
-            PtyLaunch launch = program_launch(edition->program, {"phone.dir"}, dir.path);
-            launch.close_stdin = true;
-            PtySession session(launch);
-            ASSERT_TRUE(wait_exit(session));
-            EXPECT_TRUE(exited_with(session, 4));
-            EXPECT_EQ(trimmed_row(session.screen, 5), error_exit_text);
-            EXPECT_EQ(read_file(dir.file("phone.dir")), original);
-        }
+        TempDir dir;
+        Bytes original = sample_directory(*edition->layout);
+        write_file(dir.file("phone.dir"), original);
+        PtyLaunch launch = program_launch(edition->program, {"phone.dir"}, dir.path);
+        launch.close_stdout = true;
+        PtySession session(launch);
+        ASSERT_TRUE(escape_gives_up(session));
+        EXPECT_EQ(read_file(dir.file("phone.dir")), original);
+        EXPECT_EQ(session.output.find("RINGWAIT"), std::string::npos);
     }
 }
 
