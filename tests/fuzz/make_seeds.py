@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets into tests/fuzz/corpus/.
 
-The run target reads its input through libFuzzer's FuzzedDataProvider: bytes
+The decoder, directory search and renderer targets make a valid case of any
+bytes, so their seeds are random; the keyboard's are terminal streams. The run
+target reads its input through libFuzzer's FuzzedDataProvider: bytes
 from the front, numbers from the back (most significant byte last in the
 file), and the keys are whatever lies between. Each seed here is a whole run
 that reaches a different end, so the fuzzer starts from deep in the program
@@ -57,15 +59,26 @@ def entry(layout, who, number, script):
     return bytes(e)
 
 
-def run_seed(edition, size_mode, size_value, filling, entries, names, clock, steps, keys):
-    """One run: the edition, the file, the directory, the clock and the keys."""
+PATHS = dict(dial_file=0, none=10, empty=11, missing=12, folder=13, fifo=14, read_only=15)
+STEPS = dict(identify_path=0, identify=1, open=2, read=3, write=4, sync=5, close=6)
+ERRORS = dict(short=0, EINTR=1, EIO=2, ENOSPC=3)
+EXTENSIONS = [b".ASP", b".CMD", b".asp", b".cmd", b".Asp", b".TXT", b"", b".AS"]
+
+
+def run_seed(edition, entries, names, clock, keys, steps=(), plans=(), path="dial_file", size=(0, 0), filling=0):
+    """One run: the edition, the path, the file, the directory, the clock, the
+    failures of the file calls and the keys."""
     layout = LAYOUTS[edition]
     i = Input()
     i.flag(edition == "r11")
-    i.number(size_mode, 0, 4)
+    i.number(PATHS[path], 0, 15)
+    size_mode, size_value = size
+    i.number(size_mode, 0, 5)
     if size_mode == 1:
         i.number(size_value, 1, 600)
-    elif size_mode == 3:
+    elif size_mode == 2:
+        i.number(size_value, 0, layout["image"] - 1)
+    elif size_mode in (3, 4):
         i.number(size_value, 0, 2)
     i.number(filling, 0, 3)
     i.number(12345, 0, 2**32 - 1)
@@ -77,7 +90,9 @@ def run_seed(edition, size_mode, size_value, filling, entries, names, clock, ste
         i.data(text)
     i.number(len(names), 0, 4)
     for name in names:
-        i.string(name)
+        base, dot, ext = name.partition(b".")
+        i.string(base)
+        i.number(EXTENSIONS.index(dot + ext), 0, 7)
     year, month, day, hour, minute, second = clock
     i.number(year, 1980, 2099)
     i.number(month, 1, 12)
@@ -88,6 +103,12 @@ def run_seed(edition, size_mode, size_value, filling, entries, names, clock, ste
     i.number(len(steps), 0, 4)
     for step in steps:
         i.number(step, -90000, 90000)
+    i.number(len(plans), 0, 3)
+    for step, nth, error, most in plans:
+        i.number(STEPS[step], 0, 6)
+        i.number(nth, 1, 3)
+        i.number(ERRORS[error], 0, 3)
+        i.number(most, 1, layout["image"])
     return i.build(keys)
 
 
@@ -98,49 +119,73 @@ def waits(n):
 
 def run_seeds():
     r20, r11 = LAYOUTS["r20"], LAYOUTS["r11"]
-    return {
-        # Two entries, the second chosen, a name from the list, a time an hour
-        # ahead reached by a jump of the clock: status 0.
+    two = [(3, entry(r20, b"ACME BBS", b"555-0100", b"LONGSCRIPTNAME")),
+           (7, entry(r20, b"Caf\x82 Noir", b"555-0199", b""))]
+    one = [(1, entry(r11, b"HOME", b"555-0123", b"FETCH"))]
+    noon = (1991, 12, 25, 12, 0, 0)
+    chosen = b"nYy"  # decline the first entry, take the second, and choose a script
+    seeds = {
+        # A name from the list, a time an hour ahead reached by a jump of the clock: status 0.
         "chosen-listed-arrives": run_seed(
-            "r20", 0, 0, 0,
-            [(3, entry(r20, b"ACME BBS", b"555-0100", b"LONGSCRIPTNAME")),
-             (7, entry(r20, b"Caf\x82 Noir", b"555-0199", b""))],
-            [b"LOGIN.ASP", b"news.asp", b"TOOLONGNAME.ASP"],
-            (1991, 12, 25, 9, 5, 3), [3000, 597],
-            b"nYy" + b"x" + b"y" + b"10:05:00\r" + waits(4)),
-        # Release 1.1, the script declined, an invalid time, BSP, then a key
-        # during the countdown: status 4.
+            "r20", two, [b"LOGIN.ASP", b"news.asp", b"TOOLONGNAME.ASP"], (1991, 12, 25, 9, 5, 3),
+            chosen + b"x" + b"y" + b"10:05:00\r" + waits(4), steps=[3000, 597]),
+        # The script declined, an invalid time, BSP, then a key during the countdown: status 4.
         "declined-invalid-key": run_seed(
-            "r11", 0, 0, 0,
-            [(1, entry(r11, b"HOME", b"555-0123", b"FETCH"))],
-            [b"FETCH.CMD"], (2000, 2, 28, 23, 59, 50), [],
-            b"yn" + b"1:2:3:4\r" + b"99\x08" + b"0:0:5\r" + waits(3) + b"q"),
-        # A file longer than the image, random bytes, stepping then ESC.
+            "r11", one, [b"FETCH.CMD"], (2000, 2, 28, 23, 59, 50), b"yn" + b"1:2:3:4\r" + b"99\x08" + b"0:0:5\r" + waits(3) + b"q"),
         "long-random-escape": run_seed(
-            "r20", 1, 333, 2, [], [], (2099, 12, 28, 23, 59, 59), [-5, 86399],
-            b"\x00\x48nnn" + waits(2) + b"\x1b"),
-        # A Release 2.0 file given to the Release 1.1 program: refused.
-        "r11-refuses-r20": run_seed(
-            "r11", 3, 0, 0, [(2, entry(r11, b"X", b"1", b"S"))], [], (1980, 1, 1, 0, 0, 0), [], b"y"),
-        # The list with no names, then a call without waiting: status 0.
-        "no-files-now": run_seed(
-            "r20", 0, 0, 3, [(98, entry(r20, b"LAST", b"9", b"END"))], [], (1995, 6, 15, 12, 0, 0), [],
-            b"yy\r"),
-        # ESC in the list after a name has been shown.
-        "list-escape": run_seed(
-            "r11", 0, 0, 1, [], [b"A.CMD", b"BBBBBBBB.CMD"], (1999, 12, 28, 23, 0, 0), [],
-            b"yy" + b"n" + b"n" + b"\x1b"),
+            "r20", [], [], (2099, 12, 28, 23, 59, 59), b"\x00\x48nnn" + waits(2) + b"\x1b", steps=[-5, 86399],
+            size=(1, 333), filling=2),
+        "r11-refuses-r20": run_seed("r11", [(2, entry(r11, b"X", b"1", b"S"))], [], (1980, 1, 1, 0, 0, 0), b"y", size=(4, 2)),
+        "r11-one-short-of-r20": run_seed("r11", [(2, entry(r11, b"X", b"1", b"S"))], [], noon, b"yn\r", size=(4, 1)),
+        "no-files-now": run_seed("r20", [(98, entry(r20, b"LAST", b"9", b"END"))], [], noon, b"yy\r", filling=3),
+        "list-escape": run_seed("r11", [], [b"A.CMD", b"BBBBBBBB.CMD", b"C.ASP"], (1999, 12, 28, 23, 0, 0), b"yy" + b"n" + b"n" + b"\x1b", filling=1),
+        "question-escape": run_seed("r20", two, [b"LOGIN.ASP"], noon, b"y\x1b" + b"\r"),
+        "who-with-line-ends": run_seed("r20", [(5, entry(r20, b"Qu\r\n\n", b"1\r", b"\n"))], [], noon, b"n\x1b"),
+        # A rejected time, then CR alone: an empty entry means now.
+        "rejected-then-cr": run_seed("r20", two, [], noon, chosen + b"n" + b"25\r" + b"\r"),
+        "hour-24": run_seed("r20", two, [], noon, chosen + b"n" + b"24\r" + b"\x1b"),
+        "minute-60": run_seed("r11", one, [], noon, b"yn" + b"1:60\r" + b"\x1b"),
+        "hour-65536": run_seed("r20", two, [], noon, chosen + b"n" + b"65536\r" + b"\x1b"),
+        "hour-65549": run_seed("r11", one, [], noon, b"yn" + b"65549:0:1\r" + waits(3) + b"\x1b"),
+        "colon-after-seconds": run_seed("r20", two, [], noon, chosen + b"n" + b"12:0:5:\r" + b"\x1b"),
+        "bsp-then-time": run_seed("r11", one, [], noon, b"yn" + b"99\x08" + b"12:0:2\r" + waits(3)),
+        # The clock jumps onto, and over, the requested time.
+        "jump-onto": run_seed("r20", two, [], noon, chosen + b"n" + b"13\r" + waits(2), steps=[3600]),
+        "jump-over": run_seed("r11", one, [], noon, b"yn" + b"12:30\r" + waits(2), steps=[3600]),
+        "jump-back": run_seed("r20", two, [], noon, chosen + b"n" + b"11:59:59\r" + waits(3) + b"q", steps=[-2, 1]),
+        "countdown-key": run_seed("r11", one, [], noon, b"yn" + b"23\r" + waits(2) + b"\r"),
     }
+    for path in ("none", "empty", "missing", "folder", "fifo", "read_only"):
+        seeds["path-" + path] = run_seed("r20", two, [], noon, chosen + b"n\r", path=path)
+    # Every call on the file fails, is interrupted, or moves fewer bytes, in a run that would dial now.
+    for step in STEPS:
+        for error in ("EIO", "EINTR"):
+            seeds["fail-%s-%s" % (step, error)] = run_seed(
+                "r20" if error == "EIO" else "r11", two if error == "EIO" else one, [], noon,
+                (chosen if error == "EIO" else b"yy") + b"\r", plans=[(step, 1, error, 1)])
+    seeds["fail-identify_path-2nd"] = run_seed("r20", two, [], noon, chosen + b"n\r", plans=[("identify_path", 2, "EIO", 1)])
+    seeds["short-read-then-fail"] = run_seed("r11", one, [], noon, b"yn\r", plans=[("read", 1, "short", 100), ("read", 2, "EIO", 1)])
+    seeds["short-write-then-fail"] = run_seed("r20", two, [], noon, chosen + b"n\r", plans=[("write", 1, "short", 10), ("write", 2, "ENOSPC", 1)])
+    seeds["short-writes"] = run_seed("r11", one, [], noon, b"yn\r", plans=[("write", 1, "short", 7), ("write", 2, "short", 30)])
+    return seeds
 
 
-def decoder_seeds():
-    # The back byte of each seed sets the first chunk's size and whether a pause follows.
+def random_seeds(count, length, seed):
+    """Inputs of targets for which any bytes make a valid case."""
+    import random
+    generator = random.Random(seed)
+    return {"random-%d" % n: bytes(generator.randrange(256) for _ in range(length)) for n in range(count)}
+
+
+def keyboard_seeds():
     return {
-        "cursor-keys": b"\x1b[A\x1b[B\x1bOC\x1b[1;5D\x1b[H\x1b[4~\x1b[6~" + b"\x05\x03",
-        "function-keys": b"\x1bOP\x1b[15~\x1b[24~\x1b[3~\x1b[2~\x1bOF" + b"\x01\x07",
-        "utf8-and-controls": "é£ÄñÿΣ→".encode() + b"\r\x7f\x08\x03\x00\xc3" + b"\x02\x10",
-        "escapes-and-unknown": b"\x1b\x1b[\x1b[99;99;99z\x1b]0;t\x07\x1bx\x1b" + b"\x00\x00",
-        "long-sequence": b"\x1b[" + b"1;" * 150 + b"A" + b"\x17\x00",
+        "cursor-keys": b"\x1b[A\x1b[B\x1bOC\x1b[1;5D\x1b[H\x1b[4~\x1b[6~",
+        "function-keys": b"\x1bOP\x1b[15~\x1b[24~\x1b[3~\x1b[2~\x1bOF\x1b[[A",
+        "utf8-and-controls": "é£ÄñÿΣ→".encode() + b"\r\x7f\x08\x03\x00\xc3",
+        "escapes-and-unknown": b"\x1b\x1b[\x1b[99;99;99z\x1b]0;t\x07\x1bx\x1b",
+        "reports": b"\x1b[M Y8y\x1b]11;rgb:0000/0000/0000\x1b\\1\x1bP1$r0m\x1b\\2",
+        "long-sequence": b"\x1b[" + b"1;" * 150 + b"A",
+        "many-keys": b"yn" * 40 + b"\x1b[A" * 30,
     }
 
 
@@ -154,4 +199,7 @@ def write(folder, seeds):
 
 if __name__ == "__main__":
     write(HERE / "corpus" / "run_fuzz", run_seeds())
-    write(HERE / "corpus" / "key_decoder_fuzz", decoder_seeds())
+    write(HERE / "corpus" / "key_decoder_fuzz", random_seeds(8, 64, 1))
+    write(HERE / "corpus" / "keyboard_fuzz", keyboard_seeds())
+    write(HERE / "corpus" / "file_finder_fuzz", random_seeds(8, 96, 2))
+    write(HERE / "corpus" / "renderer_fuzz", random_seeds(8, 400, 3))

@@ -1,60 +1,62 @@
-// Fuzzes a whole run of the program on the stand-in keyboard, clock and
-// directory search, with a real dial file in a scratch folder. The input picks
-// the edition, the file's size and bytes, the names in the directory, the
-// clock's start and steps, and the keys. Whatever they are, the run must end
-// with status 0 or 4, must change no byte of the file outside entry 0, must
-// leave entry 0 either as it was or as a copy of an entry among 1 to 98 with at
-// most a name of 8 characters and its zero byte in the script field, and must
-// not wait without end once the keys have run out.
+// Fuzzes a whole run of either edition against the model (model.h). The input
+// picks the edition, what the command line names, the dial file's size and
+// bytes, the directory's names, the clock and its steps, failures of the file
+// calls and the keys. The run must end with exactly the model's status, leave
+// every byte of the file as the model says, take exactly its keys, show its
+// Dial line at each key of the entry choice, and search for the edition's
+// script files only when the model does.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "dial_directory.h"
 #include "driver.h"
-#include "fakes.h"
+#include "model.h"
 #include "screen.h"
+#include "stand_ins.h"
+#ifdef RINGWAIT_FUZZ_FILE_SEAM
+#include "fakes.h"
+#endif
 
 namespace {
-
-constexpr std::size_t script_room = 9;  // 8 characters and the zero byte
-constexpr int first_offered = 1;
-constexpr int last_offered = 98;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "run_fuzz: %s\n", what);
     std::abort();
 }
 
-// The scratch file of this process's runs, in memory where the machine has
-// /dev/shm; each run creates it and removes it again.
-const std::string& scratch_path() {
-    static const std::string path = [] {
-        const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-        return std::string(folder != nullptr ? folder : "/tmp") + "/ringwait-fuzz-" + std::to_string(getpid()) +
-               ".dir";
+// The scratch folder of this process's runs, in memory where the machine has /dev/shm.
+const std::string& scratch() {
+    static const std::string folder = [] {
+        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
+        std::string path = std::string(base != nullptr ? base : "/tmp") + "/ringwait-run-fuzz-" +
+                           std::to_string(getpid());
+        mkdir(path.c_str(), 0700);
+        mkdir((path + "/folder").c_str(), 0700);
+        mkfifo((path + "/fifo").c_str(), 0600);
+        return path;
     }();
-    return path;
+    return folder;
 }
 
-void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
+void write_file(const std::string& path, const std::vector<unsigned char>& bytes, mode_t mode) {
+    unlink(path.c_str());
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) fail("cannot create the scratch file");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) fail("cannot write the scratch file");
-        done += static_cast<std::size_t>(n);
-    }
+    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        fail("cannot write the scratch file");
+    fchmod(fd, mode);
     close(fd);
 }
 
@@ -71,24 +73,24 @@ std::vector<unsigned char> read_file(const std::string& path) {
 
 // The dial file: a size and a base filling picked by the input, then a few
 // stretches of input bytes laid over entries (or anywhere).
-std::vector<unsigned char> make_dial_file(FuzzedDataProvider& input, const DirectoryLayout& layout) {
-    std::size_t size = layout.image_size;
-    switch (input.ConsumeIntegralInRange<int>(0, 4)) {
+std::vector<unsigned char> make_dial_file(FuzzedDataProvider& input, const EditionFacts& e) {
+    std::size_t size = e.file_size;
+    switch (input.ConsumeIntegralInRange<int>(0, 5)) {
     case 0: break;
     case 1: size += input.ConsumeIntegralInRange<std::size_t>(1, 600); break;
-    case 2: size = input.ConsumeIntegralInRange<std::size_t>(0, layout.image_size - 1); break;
-    case 3: size = layout_r20.image_size + input.ConsumeIntegralInRange<std::size_t>(0, 2); break;
+    case 2: size = input.ConsumeIntegralInRange<std::size_t>(0, e.file_size - 1); break;
+    case 3: size = facts_r20.file_size + input.ConsumeIntegralInRange<std::size_t>(0, 2) - 1; break;
+    case 4: size = facts_r11.file_size + input.ConsumeIntegralInRange<std::size_t>(0, 2) - 1; break;
     default: size = input.ConsumeIntegralInRange<std::size_t>(0, 16000); break;
     }
     std::vector<unsigned char> bytes(size, 0);
     int filling = input.ConsumeIntegralInRange<int>(0, 3);
     std::minstd_rand random(input.ConsumeIntegral<std::uint32_t>());
     for (std::size_t i = 0; i < size; ++i) {
-        std::size_t in_entry = (i - layout.header_size) % layout.entry_size;
-        bool empty_who = i >= layout.header_size && in_entry < layout.empty_width;
+        bool empty_who = i >= e.header && (i - e.header) % e.entry < 24;
         switch (filling) {
-        case 0: bytes[i] = empty_who ? layout.empty_fill : 0; break;                      // an empty directory
-        case 1: bytes[i] = empty_who ? (layout.empty_fill == ' ' ? '.' : ' ') : 0; break;  // the other edition's
+        case 0: bytes[i] = empty_who ? e.empty_byte : 0; break;                       // an empty directory
+        case 1: bytes[i] = empty_who ? (e.empty_byte == ' ' ? '.' : ' ') : 0; break;  // the other edition's
         case 2: bytes[i] = static_cast<unsigned char>(random()); break;
         default: bytes[i] = static_cast<unsigned char>("\n\r\x1a\0 .A"[random() % 7]); break;
         }
@@ -96,14 +98,22 @@ std::vector<unsigned char> make_dial_file(FuzzedDataProvider& input, const Direc
     int stretches = input.ConsumeIntegralInRange<int>(0, 6);
     for (int s = 0; s < stretches && size > 0; ++s) {
         std::size_t at = input.ConsumeBool()
-                             ? layout.header_size + input.ConsumeIntegralInRange<std::size_t>(0, last_offered + 1) *
-                                                        layout.entry_size
+                             ? e.header + input.ConsumeIntegralInRange<std::size_t>(0, 99) * e.entry
                              : input.ConsumeIntegralInRange<std::size_t>(0, size - 1);
-        std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, layout.entry_size);
+        std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, e.entry);
         std::vector<unsigned char> stretch = input.ConsumeBytes<unsigned char>(length);
         for (std::size_t i = 0; i < stretch.size() && at + i < size; ++i) bytes[at + i] = stretch[i];
     }
     return bytes;
+}
+
+// A directory name: a base from the input and an extension from a short list.
+std::string make_name(FuzzedDataProvider& input) {
+    static const char* const extensions[] = {".ASP", ".CMD", ".asp", ".cmd", ".Asp", ".TXT", "", ".AS"};
+    std::string name;
+    for (char c : input.ConsumeRandomLengthString(12))
+        if (c != '\0') name += c;
+    return name + extensions[input.ConsumeIntegralInRange<int>(0, 7)];
 }
 
 // The keys: one code per input byte, where 255 followed by n stands for n
@@ -117,106 +127,130 @@ std::vector<int> make_keys(const std::vector<unsigned char>& bytes) {
         }
         unsigned waits = bytes[++i];
         if (waits == 0) codes.push_back(255);
-        for (unsigned w = 0; w < waits; ++w) codes.push_back(no_key);
+        for (unsigned w = 0; w < waits; ++w) codes.push_back(model_wait);
     }
     return codes;
 }
 
-bool entry_in_use(const std::vector<unsigned char>& file, const DirectoryLayout& layout, int index) {
-    const unsigned char* who = file.data() + layout.header_size + static_cast<std::size_t>(index) * layout.entry_size;
-    for (std::size_t i = 0; i < layout.empty_width; ++i)
-        if (who[layout.who_offset + i] != layout.empty_fill) return true;
-    return false;
+std::int64_t epoch_seconds(const int (&clock)[6]) {
+    std::tm t{};
+    t.tm_year = clock[0] - 1900;
+    t.tm_mon = clock[1] - 1;
+    t.tm_mday = clock[2];
+    t.tm_hour = clock[3];
+    t.tm_min = clock[4];
+    t.tm_sec = clock[5];
+    return static_cast<std::int64_t>(timegm(&t));
 }
 
-// The base name the script dialogue stores for a directory name.
-std::string base_name(const std::string& name) {
-    std::string text = name.substr(0, std::strcspn(name.c_str(), "."));
-    return text.substr(0, 8);
-}
-
-// True when the new dial slot is entry chosen of the old file with an allowed script field.
-bool slot_fits(const unsigned char* slot, const unsigned char* chosen, const DirectoryLayout& layout,
-               const std::vector<std::string>& names) {
-    const std::size_t field = layout.script_offset;
-    for (std::size_t i = 0; i < layout.entry_size; ++i)
-        if ((i < field || i >= field + script_room) && slot[i] != chosen[i]) return false;
-    if (std::memcmp(slot + field, chosen + field, script_room) == 0) return true;  // the entry's own script
-    const void* zero = std::memchr(slot + field, 0, script_room);
-    if (zero == nullptr) return false;
-    std::string text(reinterpret_cast<const char*>(slot + field));
-    if (text.empty()) return true;
-    for (const std::string& name : names)
-        if (base_name(name) == text) return true;
-    return false;
-}
-
-// Checks the file after the run against the file before it.
-void check_file(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after,
-                const DirectoryLayout& layout, const std::vector<std::string>& names, bool fits) {
-    if (after.size() != before.size()) fail("the file changed its size");
-    const std::size_t slot = layout.header_size;
-    const std::size_t slot_end = slot + layout.entry_size;
-    if (!fits) {
-        if (after != before) fail("a file that was refused changed");
-        return;
+#ifdef RINGWAIT_FUZZ_FILE_SEAM
+// Hands the plans to the stand-in of the file calls.
+void plan_file_calls(const std::vector<FilePlan>& plans) {
+    fake_file_reset();
+    for (const FilePlan& plan : plans) {
+        auto call = static_cast<FileCall>(static_cast<int>(plan.step));
+        if (plan.error != 0)
+            fake_file_fail(call, plan.nth, plan.error);
+        else
+            fake_file_short(call, plan.nth, plan.most);
     }
-    if (std::memcmp(before.data(), after.data(), slot) != 0) fail("the header changed");
-    if (std::memcmp(before.data() + slot_end, after.data() + slot_end, before.size() - slot_end) != 0)
-        fail("a byte after the dial slot changed");
-    if (std::memcmp(before.data() + slot, after.data() + slot, layout.entry_size) == 0) return;
-    for (int index = first_offered; index <= last_offered; ++index) {
-        const unsigned char* chosen = before.data() + slot + static_cast<std::size_t>(index) * layout.entry_size;
-        if (entry_in_use(before, layout, index) && slot_fits(after.data() + slot, chosen, layout, names)) return;
-    }
-    fail("the dial slot is no copy of an entry in use");
+}
+#endif
+
+// The row of the screen model as bytes.
+std::string screen_row(int row) {
+    std::string text;
+    for (int column = 1; column <= screen_columns; ++column)
+        text += static_cast<char>(Screen::cells().cells[row - 1][column - 1].byte);
+    return text;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    const DirectoryLayout& layout = input.ConsumeBool() ? layout_r11 : layout_r20;
-    std::vector<unsigned char> before = make_dial_file(input, layout);
-
-    std::vector<std::string> names;
+    RunScenario s;
+    s.edition = input.ConsumeBool() ? &facts_r11 : &facts_r20;
+    int path_choice = input.ConsumeIntegralInRange<int>(0, 15);
+    s.path = path_choice < 10 ? PathKind::dial_file : static_cast<PathKind>(path_choice - 9);
+    s.file = make_dial_file(input, *s.edition);
     int name_count = input.ConsumeIntegralInRange<int>(0, 4);
-    for (int i = 0; i < name_count; ++i) names.push_back(input.ConsumeRandomLengthString(16));
-
-    fakes_reset();
+    for (int i = 0; i < name_count; ++i) s.names.push_back(make_name(input));
     // One at a time: the order of a call's arguments is not fixed, the order of the input is.
     int clock[6];
     const int lowest[6] = {1980, 1, 1, 0, 0, 0};
     const int highest[6] = {2099, 12, 28, 23, 59, 59};
     for (int i = 0; i < 6; ++i) clock[i] = input.ConsumeIntegralInRange<int>(lowest[i], highest[i]);
-    fake_clock_set(clock[0], clock[1], clock[2], clock[3], clock[4], clock[5]);
-    std::vector<long> steps;
+    s.clock_start = epoch_seconds(clock);
     int step_count = input.ConsumeIntegralInRange<int>(0, 4);
-    for (int i = 0; i < step_count; ++i) steps.push_back(input.ConsumeIntegralInRange<long>(-90000, 90000));
-    fake_clock_tick_steps(steps);
-    fake_directory(names);
-    fake_keyboard_script(make_keys(input.ConsumeRemainingBytes<unsigned char>()));
+    for (int i = 0; i < step_count; ++i) s.steps.push_back(input.ConsumeIntegralInRange<long>(-90000, 90000));
+    int plan_count = input.ConsumeIntegralInRange<int>(0, 3);
+    for (int i = 0; i < plan_count; ++i) {
+        static const int errors[] = {0, EINTR, EIO, ENOSPC};
+        FilePlan plan{};
+        plan.step = static_cast<FileStep>(input.ConsumeIntegralInRange<int>(0, file_step_kinds - 1));
+        plan.nth = input.ConsumeIntegralInRange<int>(1, 3);
+        plan.error = errors[input.ConsumeIntegralInRange<int>(0, 3)];
+        plan.most = input.ConsumeIntegralInRange<std::size_t>(1, s.edition->file_size);
+        s.plans.push_back(plan);
+    }
+#ifndef RINGWAIT_FUZZ_FILE_SEAM
+    s.plans.clear();  // no seam to inject them through
+#endif
+    s.keys = make_keys(input.ConsumeRemainingBytes<unsigned char>());
+    const RunPrediction p = predict_run(s);
 
-    const std::string& path = scratch_path();
-    write_file(path, before);
-    std::string path_argument = path;
+    const std::string file_path = scratch() + "/dial.dir";
+    write_file(file_path, s.file, s.path == PathKind::read_only ? 0444 : 0600);
+    std::string argument;
+    switch (s.path) {
+    case PathKind::dial_file:
+    case PathKind::read_only: argument = file_path; break;
+    case PathKind::missing: argument = scratch() + "/missing.dir"; break;
+    case PathKind::folder: argument = scratch() + "/folder"; break;
+    case PathKind::fifo: argument = scratch() + "/fifo"; break;
+    default: break;
+    }
     char program[] = "ringwait";
-    char* argv[] = {program, path_argument.data(), nullptr};
+    char* argv[] = {program, argument.data(), nullptr};
+    int argc = s.path == PathKind::none ? 1 : 2;
+
+    Screen::reset();
+#ifdef RINGWAIT_FUZZ_FILE_SEAM
+    plan_file_calls(s.plans);
+#endif
+    stand_ins_set(s.keys, s.clock_start, s.steps, s.names, [&p](long read) {
+        if (read < static_cast<long>(p.dial_lines.size()) && screen_row(4) != p.dial_lines[static_cast<std::size_t>(read)])
+            fail("row 4 is not the Dial line of the entry offered");
+    });
     int status = -1;
     try {
-        run_driver(2, argv, layout);
-    } catch (const ProgramEnded& ended) {
+        run_driver(argc, argv, s.edition == &facts_r20 ? layout_r20 : layout_r11);
+    } catch (const RunEnded& ended) {
         status = ended.status;
-    } catch (const std::runtime_error&) {
-        fail("the run kept waiting after the keys ran out");
+    } catch (const RunLost&) {
+        fail("the run kept waiting without taking a key");
     }
-    if (status != 0 && status != 4) fail("the run ended with a status other than 0 or 4");
-    // Only a run that chose an entry and wrote the file back may tell the caller to dial.
-    bool fits = before.size() >= layout.image_size &&
-                (layout.too_large_size == 0 || before.size() < layout.too_large_size);
-    if (status == 0 && !fits) fail("status 0 for a file that does not fit the edition");
-    std::vector<unsigned char> after = read_file(path);
-    unlink(path.c_str());
-    check_file(before, after, layout, names, fits);
+    if (status != p.status) fail(status == 0 ? "status 0 where the run must fail" : "the wrong exit status");
+    if (stand_in_key_reads() != p.key_reads) fail("the run took more or fewer keys than it must");
+    if (p.searched) {
+        std::string pattern = std::string("*.") + s.edition->extension;
+        if (stand_in_pattern() != pattern) fail("the search asked for the other edition's files");
+        if (stand_in_attributes() != 0x3F) fail("the search left out some kinds of entry");
+    } else if (!stand_in_pattern().empty()) {
+        fail("the directory was searched where it must not be");
+    }
+    std::vector<unsigned char> after = read_file(file_path);
+    unlink(file_path.c_str());
+    if (after.size() != p.file.size()) fail("the file changed its size");
+    if (after != p.file) {
+        const std::size_t slot = s.edition->header;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (after[i] != p.file[i]) {
+                if (i < slot || i >= slot + s.edition->entry) fail("a byte outside the dial slot changed");
+                if (i >= slot + s.edition->script_at) fail("the script field is not what it must be");
+                fail("the dial slot is not what it must be");
+            }
+    }
     return 0;
 }

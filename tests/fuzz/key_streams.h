@@ -1,0 +1,30 @@
+// Streams of keys whose codes are known, shared by the decoder and keyboard
+// fuzz targets, and the keyboard's way of feeding bytes to the decoder.
+#pragma once
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "key_decoder.h"
+
+// One arrival of bytes: the bytes, and whether a pause follows them.
+struct Arrival {
+    std::vector<unsigned char> bytes;
+    bool pause_after;
+};
+
+// A stream built from known keys, split at fuzzed points, with a pause after
+// a fuzzed choice of keys (always after a lone ESC), and the codes it must give.
+struct KeyStream {
+    std::vector<Arrival> arrivals;
+    std::vector<int> codes;
+};
+KeyStream make_key_stream(FuzzedDataProvider& input);
+
+// Decodes one key; aborts when the result breaks the decoder's contract.
+DecodedKey checked_decode(const unsigned char* bytes, std::size_t length, bool idle);
+
+// The codes of a whole stream decoded at once, with no pause before its end.
+std::vector<int> decode_whole(const std::vector<unsigned char>& stream);

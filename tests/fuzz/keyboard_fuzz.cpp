@@ -1,0 +1,50 @@
+// Fuzzes the real keyboard reading a stream from a pipe. The whole stream is
+// in the pipe before the first read and the writing end is closed, so no
+// pause lies inside it: the codes must be those of the decoder over the whole
+// stream, in order, however the keyboard's buffer and ring of codes fill and
+// wrap, and once the input has ended every further read must give ESC.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "key_streams.h"
+#include "keyboard.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "keyboard_fuzz: %s\n", what);
+    std::abort();
+}
+
+constexpr int reads_after_end = 3;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<unsigned char> stream(data, data + size);
+    if (stream.size() > 60000) return 0;  // more than a pipe holds without a reader
+    std::vector<int> expected = decode_whole(stream);
+
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) fail("no pipe");
+    if (!stream.empty() && write(ends[1], stream.data(), stream.size()) != static_cast<ssize_t>(stream.size()))
+        fail("the pipe took less than the stream");
+    close(ends[1]);
+    Keyboard::start(ends[0]);
+    std::vector<int> codes;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (Keyboard::key_waiting() == 0) fail("no key waiting with the whole stream in the pipe");
+        codes.push_back(Keyboard::read_key());
+    }
+    close(ends[0]);
+    if (codes != expected) fail("the codes are not the decoder's");
+    for (int i = 0; i < reads_after_end; ++i)
+        if (Keyboard::key_waiting() == 0 || Keyboard::read_key() != 27) fail("a read after the end is not ESC");
+    return 0;
+}

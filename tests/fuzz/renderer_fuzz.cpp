@@ -1,0 +1,144 @@
+// Fuzzes the renderer against a terminal emulator. Random screen calls (writes
+// of any bytes, moves, colours, clears, the cursor) change the screen model;
+// at fuzzed points the real renderer sends what changed, with the colours in
+// effect kept from one flush to the next, and libvterm plays it. Its screen
+// must then show every cell's glyph in the cell's colours, and the cursor as
+// the model has it; the output must hold no control byte but the ESC of a
+// control sequence and no C1 control; an unchanged frame must cost no byte; and
+// after a resize, or a resume from a screen another program wrote over, a
+// repaint must bring the whole screen back.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "cp437.h"
+#include "screen.h"
+#include "terminal_output.h"
+#include "vterm_screen.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "renderer_fuzz: %s\n", what);
+    std::abort();
+}
+
+// What the terminal has been told, as the terminal layer keeps it.
+struct Shown {
+    ScreenCells cells;
+    TerminalSize size;
+    int attribute = unknown_attribute;
+};
+
+// Fails on a control byte that does not start a control sequence, on a control
+// sequence that is not a whole CSI, and on a C1 control in UTF-8.
+void check_bytes(const std::string& out) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        auto c = static_cast<unsigned char>(out[i]);
+        if (c == 0x1B) {
+            if (i + 1 >= out.size() || out[i + 1] != '[') fail("ESC that starts no control sequence");
+            std::size_t j = i + 2;
+            while (j < out.size() && static_cast<unsigned char>(out[j]) >= 0x20 &&
+                   static_cast<unsigned char>(out[j]) <= 0x3F)
+                ++j;
+            if (j >= out.size() || static_cast<unsigned char>(out[j]) < 0x40 ||
+                static_cast<unsigned char>(out[j]) > 0x7E)
+                fail("a control sequence without its final byte");
+            i = j;
+        } else if (c < 0x20 || c == 0x7F) {
+            fail("a raw control byte in the output");
+        } else if (c == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) <= 0x9F) {
+            fail("a C1 control in the output");
+        }
+    }
+}
+
+// Fails unless the emulator shows the model within the terminal's size.
+void check_screen(const VtermScreen& vt, const ScreenCells& now, TerminalSize size) {
+    const int rows = std::min(size.rows, screen_rows);
+    const int columns = std::min(size.columns, screen_columns);
+    for (int row = 1; row <= rows; ++row)
+        for (int column = 1; column <= columns; ++column) {
+            const Cell& cell = now.cells[row - 1][column - 1];
+            VtermCell shown = vt.cell(row, column);
+            if (shown.text != cp437_glyph(cell.byte)) fail("a cell does not show its glyph");
+            if (shown.foreground != (cell.attribute & 15)) fail("a cell has the wrong foreground");
+            if (shown.background != ((cell.attribute >> 4) & 7)) fail("a cell has the wrong background");
+            if (shown.blink != ((cell.attribute & 0x80) != 0)) fail("a cell blinks wrongly");
+        }
+    if (vt.cursor_visible() != now.cursor_visible) fail("the cursor is shown or hidden wrongly");
+    if (!now.cursor_visible) return;
+    int row = std::clamp(now.position.row, 1, size.rows);
+    int column = std::clamp(now.position.column, 1, size.columns);
+    if (vt.cursor_row() != row || vt.cursor_column() != column) fail("the cursor is not at the text position");
+}
+
+// Renders what changed (everything with repaint), plays it and checks the result.
+void flush(VtermScreen& vt, Shown& shown, bool repaint) {
+    std::string out;
+    const ScreenCells& now = Screen::cells();
+    if (repaint) shown.attribute = unknown_attribute;  // as the terminal layer does
+    render_changes(shown.cells, now, repaint, shown.size, shown.attribute, out);
+    check_bytes(out);
+    vt.feed(out);
+    check_screen(vt, now, shown.size);
+    shown.cells = now;
+    out.clear();
+    render_changes(shown.cells, now, false, shown.size, shown.attribute, out);
+    if (!out.empty()) fail("bytes sent for an unchanged frame");
+}
+
+// Bytes that another program might leave on the screen: text, colours, modes.
+std::string garbage(FuzzedDataProvider& input) {
+    static const char* const pieces[] = {"\x1b[1;4;5;7m", "\x1b[31;42m", "hello", "\x1b[2J", "\x1b[10;10H",
+                                         "\x1b[?25l", "\x1b[?25h", "\r\n", "\xe2\x95\x90", "\x1b[0m"};
+    std::string text;
+    int count = input.ConsumeIntegralInRange<int>(0, 6);
+    for (int i = 0; i < count; ++i) text += pieces[input.ConsumeIntegralInRange<int>(0, 9)];
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    Screen::reset();
+    Shown shown{Screen::cells(), {input.ConsumeIntegralInRange<int>(1, 40), input.ConsumeIntegralInRange<int>(1, 120)}};
+    VtermScreen vt(shown.size.rows, shown.size.columns);
+    vt.feed("\x1b[?7l");  // the terminal layer turns autowrap off at start
+    vt.feed(garbage(input));
+    flush(vt, shown, true);
+    while (input.remaining_bytes() > 0) {
+        switch (input.ConsumeIntegralInRange<int>(0, 9)) {
+        case 0:
+        case 1: {
+            std::string text = input.ConsumeRandomLengthString(90);
+            Screen::write(text.c_str());
+            break;
+        }
+        case 2: Screen::move_to(input.ConsumeIntegralInRange<int>(-2, 27), input.ConsumeIntegralInRange<int>(-2, 82)); break;
+        case 3: Screen::set_foreground(input.ConsumeIntegralInRange<int>(-1, 33)); break;
+        case 4: Screen::set_background(input.ConsumeIntegral<std::int32_t>()); break;
+        case 5: Screen::clear(0); break;
+        case 6: Screen::set_cursor_visible(input.ConsumeBool() ? 1 : 0); break;
+        case 7: flush(vt, shown, false); break;
+        case 8:  // a resize: the terminal's contents are unknown, so all is sent again
+            shown.size = {input.ConsumeIntegralInRange<int>(1, 40), input.ConsumeIntegralInRange<int>(1, 120)};
+            vt.resize(shown.size.rows, shown.size.columns);
+            vt.feed(garbage(input));
+            flush(vt, shown, true);
+            break;
+        default:  // a resume after another program wrote on the screen
+            vt.feed(garbage(input));
+            flush(vt, shown, true);
+            break;
+        }
+    }
+    flush(vt, shown, false);
+    return 0;
+}

@@ -1,0 +1,131 @@
+// The stand-ins of the whole-run fuzz target; see stand_ins.h.
+#include "stand_ins.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "clock.h"
+#include "file_finder.h"
+#include "keyboard.h"
+#include "model.h"
+#include "program.h"
+
+namespace {
+
+// A run that looks at the keyboard this often without taking a key has lost its way.
+constexpr long look_limit = 200'000;
+
+std::vector<int> keys;
+std::size_t next_key = 0;
+std::int64_t clock_seconds = 0;
+std::vector<long> steps;
+std::size_t next_step = 0;
+std::vector<std::string> directory;
+std::function<void(long)> read_hook;
+std::string pattern;
+unsigned attributes = 0;
+long reads = 0;
+long looks = 0;
+
+void tick() { clock_seconds += next_step < steps.size() ? steps[next_step++] : 1; }
+
+bool waiting() { return next_key >= keys.size() || keys[next_key] != model_wait; }
+
+std::tm broken_down() {
+    std::time_t t = static_cast<std::time_t>(clock_seconds);
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    return parts;
+}
+
+// Fills the record with the next listed name; 18 (no more files) after the last.
+int fill(FileFinder& finder) {
+    while (finder.position < directory.size()) {
+        const std::string& name = directory[finder.position++];
+        std::size_t dot = name.rfind('.');
+        if (dot == std::string::npos || strcasecmp(name.c_str() + dot + 1, finder.extension) != 0) continue;
+        std::strncpy(finder.name, name.c_str(), sizeof finder.name - 1);
+        finder.name[sizeof finder.name - 1] = '\0';
+        return 0;
+    }
+    return 18;
+}
+
+}  // namespace
+
+void stand_ins_set(std::vector<int> new_keys, std::int64_t clock_start, std::vector<long> new_steps,
+                   std::vector<std::string> names, std::function<void(long)> on_read) {
+    keys = std::move(new_keys);
+    next_key = 0;
+    clock_seconds = clock_start;
+    steps = std::move(new_steps);
+    next_step = 0;
+    directory = std::move(names);
+    read_hook = std::move(on_read);
+    pattern.clear();
+    attributes = 0;
+    reads = 0;
+    looks = 0;
+}
+
+const std::string& stand_in_pattern() { return pattern; }
+
+unsigned stand_in_attributes() { return attributes; }
+
+long stand_in_key_reads() { return reads; }
+
+void Keyboard::start(int) {}
+
+int Keyboard::key_waiting() {
+    if (++looks > look_limit) throw RunLost{};
+    return waiting() ? 1 : 0;
+}
+
+int Keyboard::read_key() {
+    while (!waiting()) {
+        ++next_key;
+        tick();
+    }
+    looks = 0;
+    if (read_hook) read_hook(reads);
+    ++reads;
+    return next_key < keys.size() ? keys[next_key++] : 27;
+}
+
+void Keyboard::wait_for_key_or_tick() {
+    if (++looks > look_limit) throw RunLost{};
+    if (waiting()) return;
+    ++next_key;
+    tick();
+    looks = 0;
+}
+
+TimeOfDay Clock::now() {
+    std::tm t = broken_down();
+    return {static_cast<std::uint8_t>(t.tm_hour), static_cast<std::uint8_t>(t.tm_min),
+            static_cast<std::uint8_t>(t.tm_sec), 0};
+}
+
+CalendarDate Clock::today() {
+    std::tm t = broken_down();
+    return {static_cast<std::uint8_t>(t.tm_mday), static_cast<std::uint8_t>(t.tm_mon + 1),
+            static_cast<std::uint16_t>(t.tm_year + 1900), static_cast<std::uint8_t>(t.tm_wday)};
+}
+
+FileFinder::~FileFinder() = default;
+
+int FileFinder::first(const char* new_pattern, unsigned new_attributes) {
+    pattern = new_pattern;
+    attributes = new_attributes;
+    const char* dot = std::strrchr(new_pattern, '.');
+    std::strncpy(extension, dot != nullptr ? dot + 1 : "", sizeof extension - 1);
+    extension[sizeof extension - 1] = '\0';
+    position = 0;
+    return fill(*this);
+}
+
+int FileFinder::next() { return fill(*this); }
+
+void Program::end(int status) { throw RunEnded{status}; }
