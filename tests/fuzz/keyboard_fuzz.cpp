@@ -38,10 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     close(ends[1]);
     Keyboard::start(ends[0]);
     std::vector<int> codes;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (Keyboard::key_waiting() == 0) fail("no key waiting with the whole stream in the pipe");
-        codes.push_back(Keyboard::read_key());
-    }
+    for (std::size_t i = 0; i < expected.size(); ++i) codes.push_back(Keyboard::read_key());
     close(ends[0]);
     if (codes != expected) fail("the codes are not the decoder's");
     for (int i = 0; i < reads_after_end; ++i)

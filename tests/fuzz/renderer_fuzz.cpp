@@ -5,6 +5,7 @@
 // must then show every cell's glyph in the cell's colours, and the cursor as
 // the model has it; the output must hold no control byte but the ESC of a
 // control sequence and no C1 control; an unchanged frame must cost no byte; and
+// a terminal whose locale is ASCII must get one printable byte per cell; and
 // after a resize, or a resume from a screen another program wrote over, a
 // repaint must bring the whole screen back.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -16,7 +17,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cp437.h"
+#include "charset.h"
 #include "screen.h"
 #include "terminal_output.h"
 #include "vterm_screen.h"
@@ -32,15 +33,21 @@ namespace {
 struct Shown {
     ScreenCells cells;
     TerminalSize size;
+    const Charset* charset;
     int attribute = unknown_attribute;
 };
+
+// The one control string a repaint may send that is no CSI: G0 back to ASCII, and shift-in.
+const std::string mode_reset_g0 = "\x1b(B\x0f";
 
 // Fails on a control byte that does not start a control sequence, on a control
 // sequence that is not a whole CSI, and on a C1 control in UTF-8.
 void check_bytes(const std::string& out) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         auto c = static_cast<unsigned char>(out[i]);
-        if (c == 0x1B) {
+        if (out.compare(i, mode_reset_g0.size(), mode_reset_g0) == 0) {
+            i += mode_reset_g0.size() - 1;
+        } else if (c == 0x1B) {
             if (i + 1 >= out.size() || out[i + 1] != '[') fail("ESC that starts no control sequence");
             std::size_t j = i + 2;
             while (j < out.size() && static_cast<unsigned char>(out[j]) >= 0x20 &&
@@ -59,14 +66,14 @@ void check_bytes(const std::string& out) {
 }
 
 // Fails unless the emulator shows the model within the terminal's size.
-void check_screen(const VtermScreen& vt, const ScreenCells& now, TerminalSize size) {
+void check_screen(const VtermScreen& vt, const ScreenCells& now, TerminalSize size, const Charset& charset) {
     const int rows = std::min(size.rows, screen_rows);
     const int columns = std::min(size.columns, screen_columns);
     for (int row = 1; row <= rows; ++row)
         for (int column = 1; column <= columns; ++column) {
             const Cell& cell = now.cells[row - 1][column - 1];
             VtermCell shown = vt.cell(row, column);
-            if (shown.text != cp437_glyph(cell.byte)) fail("a cell does not show its glyph");
+            if (shown.text != charset_glyph(charset, cell.byte)) fail("a cell does not show its glyph");
             if (shown.foreground != (cell.attribute & 15)) fail("a cell has the wrong foreground");
             if (shown.background != ((cell.attribute >> 4) & 7)) fail("a cell has the wrong background");
             if (shown.blink != ((cell.attribute & 0x80) != 0)) fail("a cell blinks wrongly");
@@ -83,13 +90,16 @@ void flush(VtermScreen& vt, Shown& shown, bool repaint) {
     std::string out;
     const ScreenCells& now = Screen::cells();
     if (repaint) shown.attribute = unknown_attribute;  // as the terminal layer does
-    render_changes(shown.cells, now, repaint, shown.size, shown.attribute, out);
+    render_changes(shown.cells, now, repaint, shown.size, *shown.charset, shown.attribute, out);
     check_bytes(out);
+    if (!shown.charset->utf8)
+        for (char c : out)
+            if (static_cast<unsigned char>(c) >= 0x80) fail("a byte beyond ASCII for an ASCII terminal");
     vt.feed(out);
-    check_screen(vt, now, shown.size);
+    check_screen(vt, now, shown.size, *shown.charset);
     shown.cells = now;
     out.clear();
-    render_changes(shown.cells, now, false, shown.size, shown.attribute, out);
+    render_changes(shown.cells, now, false, shown.size, *shown.charset, shown.attribute, out);
     if (!out.empty()) fail("bytes sent for an unchanged frame");
 }
 
@@ -108,7 +118,11 @@ std::string garbage(FuzzedDataProvider& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     Screen::reset();
-    Shown shown{Screen::cells(), {input.ConsumeIntegralInRange<int>(1, 40), input.ConsumeIntegralInRange<int>(1, 120)}};
+    // A UTF-8 terminal, or one whose locale is plain ASCII: one byte per cell.
+    static const Charset utf8 = charset_named("UTF-8");
+    static const Charset ascii = charset_named("ANSI_X3.4-1968");
+    Shown shown{Screen::cells(), {input.ConsumeIntegralInRange<int>(1, 40), input.ConsumeIntegralInRange<int>(1, 120)},
+                input.ConsumeIntegralInRange<int>(0, 3) == 0 ? &ascii : &utf8};
     VtermScreen vt(shown.size.rows, shown.size.columns);
     vt.feed("\x1b[?7l");  // the terminal layer turns autowrap off at start
     vt.feed(garbage(input));
