@@ -158,7 +158,7 @@ void plan_file_calls(const std::vector<FilePlan>& plans) {
 #endif
 
 // The row of the screen model as bytes.
-std::string screen_row(int row) {
+std::string row_bytes(int row) {
     std::string text;
     for (int column = 1; column <= screen_columns; ++column)
         text += static_cast<char>(Screen::cells().cells[row - 1][column - 1].byte);
@@ -220,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plan_file_calls(s.plans);
 #endif
     stand_ins_set(s.keys, s.clock_start, s.steps, s.names, [&p](long read) {
-        if (read < static_cast<long>(p.dial_lines.size()) && screen_row(4) != p.dial_lines[static_cast<std::size_t>(read)])
+        if (read < static_cast<long>(p.dial_lines.size()) && row_bytes(4) != p.dial_lines[static_cast<std::size_t>(read)])
             fail("row 4 is not the Dial line of the entry offered");
     });
     int status = -1;

@@ -10,7 +10,12 @@
 #include "file_finder.h"
 #include "keyboard.h"
 #include "model.h"
+// The program end is declared beside the program's start or in a header of its own.
+#if __has_include("program_end.h")
+#include "program_end.h"
+#else
 #include "program.h"
+#endif
 
 namespace {
 
@@ -75,8 +80,6 @@ const std::string& stand_in_pattern() { return pattern; }
 unsigned stand_in_attributes() { return attributes; }
 
 long stand_in_key_reads() { return reads; }
-
-void Keyboard::start(int) {}
 
 int Keyboard::key_waiting() {
     if (++looks > look_limit) throw RunLost{};
