@@ -1,6 +1,6 @@
 // Fuzzes the key decoder with streams of keys whose codes are known: the
 // terminals' cursor, editing and function keys with modifiers, controls,
-// code-page-437 letters in UTF-8, a lone ESC, Alt-keys, reports, strings and
+// code-page-437 letters in UTF-8 or ISO 8859-1, 8-bit controls, a lone ESC, Alt-keys, reports, strings and
 // unknown sequences. The bytes arrive split at fuzzed points, with fuzzed
 // pauses between keys, and are fed to the decoder the way the keyboard does:
 // a buffer of limited room, complete keys decoded at once, an unfinished
@@ -19,11 +19,12 @@
 
 namespace {
 
-constexpr std::size_t buffer_room = 256;  // as much as the keyboard holds undecoded
+constexpr std::size_t buffer_room = decode_window;  // as much as the keyboard holds undecoded
 
 // The keyboard's side of the decoder: what has been read but not decoded, and
 // the codes given so far.
 struct Feed {
+    const Charset& charset;
     unsigned char bytes[buffer_room];
     std::size_t count = 0;
     std::vector<int> codes;
@@ -32,7 +33,7 @@ struct Feed {
 // Decodes the held bytes while keys are complete; with idle, decodes them all.
 void drain(Feed& feed, bool idle) {
     while (feed.count > 0) {
-        DecodedKey key = checked_decode(feed.bytes, feed.count, idle);
+        DecodedKey key = checked_decode(feed.bytes, feed.count, idle, feed.charset);
         if (key.status == DecodeStatus::partial) return;
         feed.codes.insert(feed.codes.end(), key.codes, key.codes + key.count);
         feed.count -= key.consumed;
@@ -57,8 +58,9 @@ void take(Feed& feed, const std::vector<unsigned char>& arrived) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    KeyStream stream = make_key_stream(input);
-    Feed feed;
+    const Charset& charset = input.ConsumeBool() ? latin1_charset() : utf8_charset();
+    KeyStream stream = make_key_stream(input, charset);
+    Feed feed{charset, {}, 0, {}};
     for (const Arrival& arrival : stream.arrivals) {
         take(feed, arrival.bytes);
         if (arrival.pause_after) drain(feed, true);

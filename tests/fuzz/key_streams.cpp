@@ -3,10 +3,21 @@
 
 #include <cstdlib>
 
+#include "charset.h"
 #include "model.h"
 
-KeyStream make_key_stream(FuzzedDataProvider& input) {
-    const std::vector<KnownKey>& keys = known_keys();
+const Charset& utf8_charset() {
+    static const Charset charset = charset_named("UTF-8");
+    return charset;
+}
+
+const Charset& latin1_charset() {
+    static const Charset charset = charset_named("ISO-8859-1");
+    return charset;
+}
+
+KeyStream make_key_stream(FuzzedDataProvider& input, const Charset& charset) {
+    const std::vector<KnownKey>& keys = known_keys(charset.utf8);
     KeyStream stream;
     while (input.remaining_bytes() > 0) {
         const KnownKey& key = keys[input.ConsumeIntegralInRange<std::size_t>(0, keys.size() - 1)];
@@ -22,8 +33,8 @@ KeyStream make_key_stream(FuzzedDataProvider& input) {
     return stream;
 }
 
-DecodedKey checked_decode(const unsigned char* bytes, std::size_t length, bool idle) {
-    DecodedKey key = decode_key(bytes, length, idle);
+DecodedKey checked_decode(const unsigned char* bytes, std::size_t length, bool idle, const Charset& charset) {
+    DecodedKey key = decode_key(bytes, length, idle, charset);
     if (key.status == DecodeStatus::partial) {
         if (idle) std::abort();  // an idle decode must settle the bytes
         return key;
@@ -34,12 +45,12 @@ DecodedKey checked_decode(const unsigned char* bytes, std::size_t length, bool i
     return key;
 }
 
-std::vector<int> decode_whole(const std::vector<unsigned char>& stream) {
+std::vector<int> decode_whole(const std::vector<unsigned char>& stream, const Charset& charset) {
     std::vector<int> codes;
     std::size_t start = 0;
     bool idle = false;
     while (start < stream.size()) {
-        DecodedKey key = checked_decode(stream.data() + start, stream.size() - start, idle);
+        DecodedKey key = checked_decode(stream.data() + start, stream.size() - start, idle, charset);
         if (key.status == DecodeStatus::partial) {
             idle = true;
             continue;

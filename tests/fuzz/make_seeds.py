@@ -135,8 +135,12 @@ def run_seeds():
         "long-random-escape": run_seed(
             "r20", [], [], (2099, 12, 28, 23, 59, 59), b"\x00\x48nnn" + waits(2) + b"\x1b", steps=[-5, 86399],
             size=(1, 333), filling=2),
-        "r11-refuses-r20": run_seed("r11", [(2, entry(r11, b"X", b"1", b"S"))], [], (1980, 1, 1, 0, 0, 0), b"y", size=(4, 2)),
-        "r11-one-short-of-r20": run_seed("r11", [(2, entry(r11, b"X", b"1", b"S"))], [], noon, b"yn\r", size=(4, 1)),
+        # Sizes at the edges: a Release 2.0 file given to ringwait11, one byte short of one, one byte short of an image.
+        "r11-refuses-r20": run_seed("r11", [(2, entry(r11, b"X", b"1", b"S"))], [], noon, b"yn\r", size=(3, 1)),
+        "r11-one-short-of-r20": run_seed("r11", [(2, entry(r11, b"X", b"1", b"S"))], [], noon, b"yn\r", size=(3, 0)),
+        "r11-one-short": run_seed("r11", [(2, entry(r11, b"X", b"1", b"S"))], [], noon, b"yn\r", size=(4, 0)),
+        "r20-one-short": run_seed("r20", two, [], noon, chosen + b"n\r", size=(3, 0)),
+        "r20-one-long": run_seed("r20", two, [], noon, chosen + b"n\r", size=(3, 2)),
         "no-files-now": run_seed("r20", [(98, entry(r20, b"LAST", b"9", b"END"))], [], noon, b"yy\r", filling=3),
         "list-escape": run_seed("r11", [], [b"A.CMD", b"BBBBBBBB.CMD", b"C.ASP"], (1999, 12, 28, 23, 0, 0), b"yy" + b"n" + b"n" + b"\x1b", filling=1),
         "question-escape": run_seed("r20", two, [b"LOGIN.ASP"], noon, b"y\x1b" + b"\r"),
@@ -178,15 +182,20 @@ def random_seeds(count, length, seed):
 
 
 def keyboard_seeds():
-    return {
+    """Terminal streams; the first byte picks the character set (a multiple of 4: ISO 8859-1)."""
+    utf8 = {
         "cursor-keys": b"\x1b[A\x1b[B\x1bOC\x1b[1;5D\x1b[H\x1b[4~\x1b[6~",
         "function-keys": b"\x1bOP\x1b[15~\x1b[24~\x1b[3~\x1b[2~\x1bOF\x1b[[A",
         "utf8-and-controls": "é£ÄñÿΣ→".encode() + b"\r\x7f\x08\x03\x00\xc3",
         "escapes-and-unknown": b"\x1b\x1b[\x1b[99;99;99z\x1b]0;t\x07\x1bx\x1b",
         "reports": b"\x1b[M Y8y\x1b]11;rgb:0000/0000/0000\x1b\\1\x1bP1$r0m\x1b\\2",
         "long-sequence": b"\x1b[" + b"1;" * 150 + b"A",
+        "long-string": b"\x1b]" + b"x" * 300 + b"\x07y",
         "many-keys": b"yn" * 40 + b"\x1b[A" * 30,
     }
+    seeds = {name: b"\x01" + data for name, data in utf8.items()}
+    seeds["latin1"] = b"\x00" + b"\xe9\xfc\x9bA\x9d0;t\x07y\x8fP\x90x\x9c\xc4"
+    return seeds
 
 
 def write(folder, seeds):

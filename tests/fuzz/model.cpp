@@ -298,17 +298,27 @@ const TerminalKey terminal_keys[] = {
     {"\x1b[21~", 68}, {"\x1b[23~", 133}, {"\x1b[24~", 134}, {"\x1b[24;2~", 134},
 };
 
-// Letters and signs of code page 437 as UTF-8, with their codes.
+// Letters and signs of code page 437, as UTF-8 and, where ISO 8859-1 has
+// them, as its byte (0 where it has not), with their codes.
 struct Letter {
     const char* utf8;
+    unsigned char latin1;
     int code;
 };
 
 const Letter letters[] = {
-    {"\u00e9", 130}, {"\u00fc", 129}, {"\u00c4", 142}, {"\u00f1", 164}, {"\u00a3", 156}, {"\u00df", 225},
-    {"\u03a3", 228}, {"\u2591", 176}, {"\u2550", 205}, {"\u03b1", 224}, {"\u00ff", 152}, {"\u00b0", 248},
-    {"\u00b7", 250}, {"\u00b2", 253}, {"\u00c7", 128}, {"\u2320", 244},
+    {"\u00e9", 0xE9, 130}, {"\u00fc", 0xFC, 129}, {"\u00c4", 0xC4, 142}, {"\u00f1", 0xF1, 164},
+    {"\u00a3", 0xA3, 156}, {"\u00df", 0xDF, 225}, {"\u03a3", 0, 228},    {"\u2591", 0, 176},
+    {"\u2550", 0, 205},    {"\u03b1", 0, 224},    {"\u00ff", 0xFF, 152}, {"\u00b0", 0xB0, 248},
+    {"\u00b7", 0xB7, 250}, {"\u00b2", 0xB2, 253}, {"\u00c7", 0xC7, 128}, {"\u2320", 0, 244},
 };
+
+// The 8-bit forms of a few keys and reports, as raw C1 bytes; in UTF-8 also
+// as the characters U+0080-U+009F.
+const TerminalKey c1_keys[] = {{"\x9b" "A", 72}, {"\x8f" "P", 59}, {"\x9b" "24~", 134}};
+const char* const c1_nothing[] = {"\x9b" "99z", "\x9d" "0;t\x07", "\x90" "1$r0m\x9c", "\x9d" "11;rgb:0/0/0\x1b\\",
+                                  "\x9f" "x\x9c", "\x9c"};
+const char* const utf8_c1_nothing[] = {"\xc2\x9b" "99z", "\xc2\x9d" "0;t\xc2\x9c"};
 
 // Bytes that stand for no key: terminal reports, strings and unknown sequences.
 const char* const nothing[] = {
@@ -319,14 +329,22 @@ const char* const nothing[] = {
     "\x1b]11;rgb:0000/0000/0000\x1b\\", "\x1b]0;title\x07", "\x1bP1$r0m\x1b\\", "\x1bP>|xterm(388)\x1b\\",
     "\x1b_app\x1b\\", "\x1b^private\x1b\\", "\x1bXstring\x1b\\",
     "\x1bx", "\x1b" "a", "\x1b" "1", "\x1b ",                              // Alt with a key
-    "\xe2\x82\xac",                                                        // a letter the PC lacks
 };
 
-std::vector<KnownKey> build_known_keys() {
+std::vector<KnownKey> build_known_keys(bool utf8) {
     std::vector<KnownKey> all;
     for (const TerminalKey& key : terminal_keys) all.push_back({key.bytes, {0, key.scan}, false});
-    for (const Letter& letter : letters) all.push_back({letter.utf8, {letter.code}, false});
+    for (const TerminalKey& key : c1_keys) all.push_back({key.bytes, {0, key.scan}, false});
+    for (const Letter& letter : letters) {
+        if (utf8) all.push_back({letter.utf8, {letter.code}, false});
+        if (!utf8 && letter.latin1 != 0) all.push_back({std::string(1, static_cast<char>(letter.latin1)), {letter.code}, false});
+    }
     for (const char* bytes : nothing) all.push_back({bytes, {}, false});
+    for (const char* bytes : c1_nothing) all.push_back({bytes, {}, false});
+    if (utf8) {
+        for (const char* bytes : utf8_c1_nothing) all.push_back({bytes, {}, false});
+        all.push_back({"\xe2\x82\xac", {}, false});  // a letter the PC lacks
+    }
     all.push_back({"\r", {13}, false});
     all.push_back({"\n", {13}, false});
     all.push_back({"\x7f", {8}, false});
@@ -342,7 +360,8 @@ std::vector<KnownKey> build_known_keys() {
 
 }  // namespace
 
-const std::vector<KnownKey>& known_keys() {
-    static const std::vector<KnownKey> all = build_known_keys();
-    return all;
+const std::vector<KnownKey>& known_keys(bool utf8) {
+    static const std::vector<KnownKey> in_utf8 = build_known_keys(true);
+    static const std::vector<KnownKey> in_latin1 = build_known_keys(false);
+    return utf8 ? in_utf8 : in_latin1;
 }

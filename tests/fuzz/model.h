@@ -82,6 +82,7 @@ struct KnownKey {
     bool needs_pause;  // a lone ESC: only a pause after it makes it the ESC key
 };
 
-// Every known key, from a table of the terminals' keys, the controls, some
-// code-page-437 letters and sequences that stand for nothing.
-const std::vector<KnownKey>& known_keys();
+// Every known key of a UTF-8 terminal, or of one that uses ISO 8859-1: the
+// terminals' keys, their 8-bit forms, the controls, some code-page-437 letters
+// and sequences that stand for nothing.
+const std::vector<KnownKey>& known_keys(bool utf8);
