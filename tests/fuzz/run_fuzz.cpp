@@ -24,10 +24,8 @@
 #include "driver.h"
 #include "model.h"
 #include "screen.h"
-#include "stand_ins.h"
-#ifdef RINGWAIT_FUZZ_FILE_SEAM
 #include "fakes.h"
-#endif
+#include "stand_ins.h"
 
 namespace {
 
@@ -143,7 +141,6 @@ std::int64_t epoch_seconds(const int (&clock)[6]) {
     return static_cast<std::int64_t>(timegm(&t));
 }
 
-#ifdef RINGWAIT_FUZZ_FILE_SEAM
 // Hands the plans to the stand-in of the file calls.
 void plan_file_calls(const std::vector<FilePlan>& plans) {
     fake_file_reset();
@@ -155,7 +152,6 @@ void plan_file_calls(const std::vector<FilePlan>& plans) {
             fake_file_short(call, plan.nth, plan.most);
     }
 }
-#endif
 
 // The row of the screen model as bytes.
 std::string row_bytes(int row) {
@@ -194,9 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plan.most = input.ConsumeIntegralInRange<std::size_t>(1, s.edition->file_size);
         s.plans.push_back(plan);
     }
-#ifndef RINGWAIT_FUZZ_FILE_SEAM
-    s.plans.clear();  // no seam to inject them through
-#endif
     s.keys = make_keys(input.ConsumeRemainingBytes<unsigned char>());
     const RunPrediction p = predict_run(s);
 
@@ -216,9 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int argc = s.path == PathKind::none ? 1 : 2;
 
     Screen::reset();
-#ifdef RINGWAIT_FUZZ_FILE_SEAM
     plan_file_calls(s.plans);
-#endif
     stand_ins_set(s.keys, s.clock_start, s.steps, s.names, [&p](long read) {
         if (read < static_cast<long>(p.dial_lines.size()) && row_bytes(4) != p.dial_lines[static_cast<std::size_t>(read)])
             fail("row 4 is not the Dial line of the entry offered");

@@ -10,12 +10,7 @@
 #include "file_finder.h"
 #include "keyboard.h"
 #include "model.h"
-// The program end is declared beside the program's start or in a header of its own.
-#if __has_include("program_end.h")
-#include "program_end.h"
-#else
 #include "program.h"
-#endif
 
 namespace {
 
