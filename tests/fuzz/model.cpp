@@ -28,7 +28,7 @@ constexpr std::int64_t day = 86400;
 
 // The keyboard and the clock as the run sees them: a key read skips the waits
 // before it, each wait moves the clock by its step.
-struct KeyStream {
+struct KeyboardModel {
     const RunScenario& scenario;
     std::size_t next = 0;
     std::size_t next_step = 0;
@@ -116,7 +116,7 @@ std::vector<std::string> listed_names(const EditionFacts& e, const std::vector<s
 }
 
 // The script dialogue on the dial slot's script field.
-void choose_script(const EditionFacts& e, KeyStream& keys, unsigned char* slot, const std::vector<std::string>& names,
+void choose_script(const EditionFacts& e, KeyboardModel& keys, unsigned char* slot, const std::vector<std::string>& names,
                    RunPrediction& p) {
     unsigned char* field = slot + e.script_at;
     for (;;) {
@@ -163,7 +163,7 @@ bool write_back(const EditionFacts& e, FileCalls& calls, const unsigned char* sl
 
 // The time typed before CR, or -1 for ESC; 0 means now. A field stops at
 // 65535, so a huge number is refused rather than wrapped round to a valid one.
-std::int64_t enter_time(KeyStream& keys) {
+std::int64_t enter_time(KeyboardModel& keys) {
     for (;;) {
         long fields[3] = {0, 0, 0};
         int field = 0;
@@ -188,7 +188,7 @@ std::int64_t enter_time(KeyStream& keys) {
 // The countdown: 0 when the call is due, 4 when a key came first. The call is
 // due in the requested second, or when the clock went forward by less than
 // half a day and the requested second lies in what it passed over.
-int count_down(KeyStream& keys, std::int64_t target) {
+int count_down(KeyboardModel& keys, std::int64_t target) {
     std::int64_t previous = -1;
     for (;;) {
         std::int64_t now = keys.second_of_day();
@@ -230,7 +230,7 @@ RunPrediction predict_run(const RunScenario& s) {
     for (int i = first_offered; i <= last_offered; ++i) any = any || in_use(e, s.file, i);
     if (!any) return p;
 
-    KeyStream keys{s, 0, 0, s.clock_start, 0};
+    KeyboardModel keys{s, 0, 0, s.clock_start, 0};
     int chosen = first_offered;
     for (;; chosen = chosen == last_offered ? first_offered : chosen + 1) {
         if (!in_use(e, s.file, chosen)) continue;
