@@ -5,14 +5,15 @@
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,13 +28,24 @@ namespace {
     std::abort();
 }
 
-// The scratch folder, made once and made the current directory.
+// The scratch folder of this process, in memory where the machine has /dev/shm.
+const std::string& scratch() {
+    static const std::string path = [] {
+        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
+        return std::string(base != nullptr ? base : "/tmp") + "/ringwait-finder-fuzz-" + std::to_string(getpid());
+    }();
+    return path;
+}
+
+// Makes the scratch folder the current directory, once; it is removed again
+// when the process ends.
 void enter_scratch() {
     static const bool entered = [] {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-        std::string path = std::string(base != nullptr ? base : "/tmp") + "/ringwait-finder-fuzz-" +
-                           std::to_string(getpid());
-        if (mkdir(path.c_str(), 0700) != 0 || chdir(path.c_str()) != 0) fail("no scratch folder");
+        if (mkdir(scratch().c_str(), 0700) != 0 || chdir(scratch().c_str()) != 0) fail("no scratch folder");
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratch(), ignored);
+        });
         return true;
     }();
     (void)entered;

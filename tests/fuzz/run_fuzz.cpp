@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,13 +35,18 @@ namespace {
     std::abort();
 }
 
-// The scratch folder of this process's runs, in memory where the machine has /dev/shm.
+// The scratch folder of this process's runs, in memory where the machine has
+// /dev/shm; removed again when the process ends.
 const std::string& scratch() {
     static const std::string folder = [] {
         const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
         std::string path = std::string(base != nullptr ? base : "/tmp") + "/ringwait-run-fuzz-" +
                            std::to_string(getpid());
         mkdir(path.c_str(), 0700);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratch(), ignored);
+        });
         mkdir((path + "/folder").c_str(), 0700);
         mkfifo((path + "/fifo").c_str(), 0600);
         return path;
