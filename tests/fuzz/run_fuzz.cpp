@@ -36,22 +36,28 @@ namespace {
 }
 
 // The scratch folder of this process's runs, in memory where the machine has
-// /dev/shm; removed again when the process ends.
+// /dev/shm, with a folder and a FIFO for the paths that must be refused.
 const std::string& scratch() {
     static const std::string folder = [] {
         const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-        std::string path = std::string(base != nullptr ? base : "/tmp") + "/ringwait-run-fuzz-" +
-                           std::to_string(getpid());
-        mkdir(path.c_str(), 0700);
+        return std::string(base != nullptr ? base : "/tmp") + "/ringwait-run-fuzz-" + std::to_string(getpid());
+    }();
+    return folder;
+}
+
+// Makes the scratch folder once; it is removed again when the process ends.
+void make_scratch() {
+    static const bool made = [] {
+        mkdir(scratch().c_str(), 0700);
+        mkdir((scratch() + "/folder").c_str(), 0700);
+        mkfifo((scratch() + "/fifo").c_str(), 0600);
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(scratch(), ignored);
         });
-        mkdir((path + "/folder").c_str(), 0700);
-        mkfifo((path + "/fifo").c_str(), 0600);
-        return path;
+        return true;
     }();
-    return folder;
+    (void)made;
 }
 
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes, mode_t mode) {
@@ -199,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.keys = make_keys(input.ConsumeRemainingBytes<unsigned char>());
     const RunPrediction p = predict_run(s);
 
+    make_scratch();
     const std::string file_path = scratch() + "/dial.dir";
     write_file(file_path, s.file, s.path == PathKind::read_only ? 0444 : 0600);
     std::string argument;
