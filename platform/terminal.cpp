@@ -98,14 +98,34 @@ bool terminal_is_ours() {
     return group < 0 || group == getpgrp();
 }
 
+// Writes the bytes from a signal handler. A terminal that is busy taking a
+// flood of output is given a moment; one that takes nothing for a second
+// loses them, so that the program still ends.
+void write_from_handler(const char* bytes, std::size_t length) {
+    int waits = 0;
+    while (length > 0) {
+        ssize_t n = write(terminal.output_fd, bytes, length);
+        if (n > 0) {
+            bytes += n;
+            length -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits++ < 20) {
+            pollfd out{terminal.output_fd, POLLOUT, 0};
+            poll(&out, 1, 50);
+        } else {
+            return;
+        }
+    }
+}
+
 // The handler of the ending signals: gives the terminal back and dies by the
 // signal. SA_RESETHAND has put the default action back and SA_NODEFER lets
 // the raised signal in at once.
 void end_by_signal(int signal_number) {
     if (terminal_held != 0 && terminal_is_ours()) {
         const char* bytes = restore.bytes[restore.current];
-        ssize_t ignored = write(terminal.output_fd, bytes, std::strlen(bytes));
-        (void)ignored;
+        write_from_handler(bytes, std::strlen(bytes));
         if (terminal.input_is_tty) tcsetattr(terminal.input_fd, TCSANOW, &terminal.saved);
     }
     raise(signal_number);
