@@ -13,13 +13,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "file_finder.h"
 #include "model.h"
+#include "scratch.h"
 
 namespace {
 
@@ -28,24 +28,10 @@ namespace {
     std::abort();
 }
 
-// The scratch folder of this process, in memory where the machine has /dev/shm.
-const std::string& scratch() {
-    static const std::string path = [] {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-        return std::string(base != nullptr ? base : "/tmp") + "/ringwait-finder-fuzz-" + std::to_string(getpid());
-    }();
-    return path;
-}
-
-// Makes the scratch folder the current directory, once; it is removed again
-// when the process ends.
+// Makes the scratch folder the current directory, once.
 void enter_scratch() {
     static const bool entered = [] {
-        if (mkdir(scratch().c_str(), 0700) != 0 || chdir(scratch().c_str()) != 0) fail("no scratch folder");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(scratch(), ignored);
-        });
+        if (chdir(scratch_folder("finder-fuzz").c_str()) != 0) fail("no scratch folder");
         return true;
     }();
     (void)entered;

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "model.h"
 #include "screen.h"
 #include "fakes.h"
+#include "scratch.h"
 #include "stand_ins.h"
 
 namespace {
@@ -35,26 +35,14 @@ namespace {
     std::abort();
 }
 
-// The scratch folder of this process's runs, in memory where the machine has
-// /dev/shm, with a folder and a FIFO for the paths that must be refused.
-const std::string& scratch() {
-    static const std::string folder = [] {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-        return std::string(base != nullptr ? base : "/tmp") + "/ringwait-run-fuzz-" + std::to_string(getpid());
-    }();
-    return folder;
-}
+// The scratch folder of this process's runs.
+const std::string& scratch() { return scratch_folder("run-fuzz"); }
 
-// Makes the scratch folder once; it is removed again when the process ends.
+// Puts a folder and a FIFO in the scratch folder once, for the paths that must be refused.
 void make_scratch() {
     static const bool made = [] {
-        mkdir(scratch().c_str(), 0700);
         mkdir((scratch() + "/folder").c_str(), 0700);
         mkfifo((scratch() + "/fifo").c_str(), 0600);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(scratch(), ignored);
-        });
         return true;
     }();
     (void)made;
