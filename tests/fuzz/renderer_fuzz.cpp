@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "charset.h"
@@ -123,10 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const Charset ascii = charset_named("ANSI_X3.4-1968");
     Shown shown{Screen::cells(), {input.ConsumeIntegralInRange<int>(1, 40), input.ConsumeIntegralInRange<int>(1, 120)},
                 input.ConsumeIntegralInRange<int>(0, 3) == 0 ? &ascii : &utf8};
-    VtermScreen vt(shown.size.rows, shown.size.columns);
-    vt.feed("\x1b[?7l");  // the terminal layer turns autowrap off at start
-    vt.feed(garbage(input));
-    flush(vt, shown, true);
+    // A terminal as the terminal layer leaves it at start, autowrap off.
+    auto fresh_terminal = [](TerminalSize size) {
+        auto made = std::make_unique<VtermScreen>(size.rows, size.columns);
+        made->feed("\x1b[?7l");
+        return made;
+    };
+    std::unique_ptr<VtermScreen> terminal = fresh_terminal(shown.size);
+    terminal->feed(garbage(input));
+    flush(*terminal, shown, true);
     while (input.remaining_bytes() > 0) {
         switch (input.ConsumeIntegralInRange<int>(0, 9)) {
         case 0:
@@ -140,19 +146,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 4: Screen::set_background(input.ConsumeIntegral<std::int32_t>()); break;
         case 5: Screen::clear(0); break;
         case 6: Screen::set_cursor_visible(input.ConsumeBool() ? 1 : 0); break;
-        case 7: flush(vt, shown, false); break;
+        case 7: flush(*terminal, shown, false); break;
         case 8:  // a resize: the terminal's contents are unknown, so all is sent again
+            // The emulator is made anew at the new size: libvterm 0.1's own
+            // resize can read outside its buffers when text follows it.
             shown.size = {input.ConsumeIntegralInRange<int>(1, 40), input.ConsumeIntegralInRange<int>(1, 120)};
-            vt.resize(shown.size.rows, shown.size.columns);
-            vt.feed(garbage(input));
-            flush(vt, shown, true);
+            terminal = fresh_terminal(shown.size);
+            terminal->feed(garbage(input));
+            flush(*terminal, shown, true);
             break;
         default:  // a resume after another program wrote on the screen
-            vt.feed(garbage(input));
-            flush(vt, shown, true);
+            terminal->feed(garbage(input));
+            flush(*terminal, shown, true);
             break;
         }
     }
-    flush(vt, shown, false);
+    flush(*terminal, shown, false);
     return 0;
 }
