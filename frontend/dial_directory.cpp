@@ -5,6 +5,7 @@
 #include "dial_directory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "dial_file.h"

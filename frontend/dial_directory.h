@@ -4,7 +4,6 @@
 // edition's texts.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -76,13 +75,3 @@ private:
     // Where entry index starts in the image.
     std::size_t entry_start(int index) const;
 };
-
-// Calls a file operation again for as long as a signal interrupts it, and
-// returns its first result that is not such an interruption.
-template <typename Operation>
-auto retry_interrupted(Operation operation) {
-    for (;;) {
-        auto result = operation();
-        if (result >= 0 || errno != EINTR) return result;
-    }
-}

@@ -1,11 +1,13 @@
 // Access to the dial file: each function is one call on the operating system,
 // reported as that call reports it (-1 with errno, or a count that may be
 // short), so the caller decides what a failure means and retries what a
-// signal interrupted. The unit tests link a stand-in of these functions.
+// signal interrupted (retry_interrupted, below). The unit tests link a
+// stand-in of these functions.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -46,3 +48,13 @@ int sync(int fd);
 int close(int fd);
 
 }  // namespace DialFile
+
+// Calls a file operation again for as long as a signal interrupts it, and
+// returns its first result that is not such an interruption.
+template <typename Operation>
+auto retry_interrupted(Operation operation) {
+    for (;;) {
+        auto result = operation();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
