@@ -10,21 +10,44 @@
 
 #include "dial_file.h"
 
-// clang-format off
-//                                     title                       image  header entry count who number script fill width
-constexpr DirectoryLayout layout_r20 = {" RINGWAIT Release 2.0 ",  15050, 250,   74,   200,  0,  25,    52,    ' ', 24,
-    "Dial? [yn] WHO='%s' @(%s) ASP(%s)",
-    "\n\rDo you want to add a script file? [Yn]",
-    "*.ASP",
-    "No .ASP files found",
-    "2.0", 0};
-constexpr DirectoryLayout layout_r11 = {" RINGWAIT Release 1.1 ",  6150,  150,   60,   100,  0,  25,    50,    '.', 24,
-    "Dial? [yn] WHO='%s' @(%s) CMD(%s)",
-    "\n\rDo you want to add a command file? [Yn]",
-    "*.CMD",
-    "No .CMD files found",
-    "1.1", 15050};
-// clang-format on
+constexpr DirectoryLayout layout_r20 = {
+    .title_text = " RINGWAIT Release 2.0 ",
+    .image_size = 15050,
+    .header_size = 250,
+    .entry_size = 74,
+    .entry_count = 200,
+    .who_offset = 0,
+    .number_offset = 25,
+    .script_offset = 52,
+    .empty_fill = ' ',
+    .empty_width = 24,
+    .dial_line_format = "Dial? [yn] WHO='%s' @(%s) ASP(%s)",
+    .script_question = "\n\rDo you want to add a script file? [Yn]",
+    .script_pattern = "*.ASP",
+    .no_files_text = "No .ASP files found",
+    .release_name = "2.0",
+    .too_large_size = 0,
+};
+
+constexpr DirectoryLayout layout_r11 = {
+    .title_text = " RINGWAIT Release 1.1 ",
+    .image_size = 6150,
+    .header_size = 150,
+    .entry_size = 60,
+    .entry_count = 100,
+    .who_offset = 0,
+    .number_offset = 25,
+    .script_offset = 50,
+    .empty_fill = '.',
+    .empty_width = 24,
+    .dial_line_format = "Dial? [yn] WHO='%s' @(%s) CMD(%s)",
+    .script_question = "\n\rDo you want to add a command file? [Yn]",
+    .script_pattern = "*.CMD",
+    .no_files_text = "No .CMD files found",
+    .release_name = "1.1",
+    .too_large_size = layout_r20.image_size,  // a Release 2.0 file
+};
+
 static_assert(layout_r20.image_size <= largest_image_size && layout_r11.image_size <= largest_image_size);
 
 namespace {
