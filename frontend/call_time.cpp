@@ -21,8 +21,8 @@ constexpr const char* blank_template = "        ";
 // carriage return and two line feeds counted.
 constexpr int first_help_width = 60;
 
-// Blanks a whole row.
-void blank_row(int row) {
+// Writes 80 blanks over a row from its first column, in the current colours.
+void write_blank_line(int row) {
     char blanks[screen_columns + 1];
     std::memset(blanks, ' ', screen_columns);
     blanks[screen_columns] = '\0';
@@ -70,8 +70,8 @@ CallTime enter_call_time() {
             run_clock_until_key();
             // Wipe the requested-time line, an earlier message and the cells
             // ahead of the input before the key is taken.
-            blank_row(prompt_row + 1);
-            blank_row(prompt_row + 2);
+            write_blank_line(prompt_row + 1);
+            write_blank_line(prompt_row + 2);
             Screen::move_to(prompt_row, input_column);
             Screen::write(blank_template);
 

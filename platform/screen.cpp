@@ -17,8 +17,9 @@ unsigned char current_attribute() {
     return static_cast<unsigned char>(blink | (model.background << 4) | foreground);
 }
 
-// Blanks a row in the current colours.
-void blank_row(int row) {
+// Sets every cell of a row of the model to a blank in the current colours;
+// the text position stays where it is.
+void set_row_blank(int row) {
     Cell blank{' ', current_attribute()};
     std::fill(std::begin(model.cells[row - 1]), std::end(model.cells[row - 1]), blank);
 }
@@ -26,7 +27,7 @@ void blank_row(int row) {
 // Moves every row up by one; the new last row is blank in the current colours.
 void scroll_up() {
     std::memmove(&model.cells[0], &model.cells[1], sizeof(model.cells[0]) * (screen_rows - 1));
-    blank_row(screen_rows);
+    set_row_blank(screen_rows);
 }
 
 // Column 1 of the next row, scrolling when the position leaves the last row.
@@ -53,13 +54,13 @@ void put_glyph(unsigned char byte) {
 void Screen::reset() {
     model.foreground = 7;
     model.background = 0;
-    for (int row = 1; row <= screen_rows; ++row) blank_row(row);
+    for (int row = 1; row <= screen_rows; ++row) set_row_blank(row);
     model.position = {1, 1};
     model.cursor_visible = true;
 }
 
 void Screen::clear(int /*area*/) {
-    for (int row = 1; row <= screen_rows; ++row) blank_row(row);
+    for (int row = 1; row <= screen_rows; ++row) set_row_blank(row);
     model.position = {1, 1};
 }
 
