@@ -25,11 +25,11 @@ void write_count(std::int32_t count) {
     Screen::write(line);
 }
 
-// True when the requested second fell between two samples. The clock went
-// forward by (previous - now) seconds, modulo a day; when that is at least
-// the count the previous sample showed, it went over the requested second. A
-// step of half a day or more is taken as a clock set back, which is never
-// arrival.
+// True when the requested second fell between the two samples whose counts
+// are previous and now. The count went down by (previous - now), modulo a day,
+// as far as the clock went forward; when it went down by at least previous,
+// the clock went over the requested second. A step of half a day or more is
+// taken as a clock set back, which is never arrival.
 bool passed_over(std::int32_t previous, std::int32_t now) {
     if (previous == no_sample) return false;
     std::int32_t advanced = ((previous - now) % day_seconds + day_seconds) % day_seconds;
