@@ -8,8 +8,8 @@
 
 #include <iconv.h>
 #include <langinfo.h>
+#include <locale.h>
 
-#include <clocale>
 #include <cstring>
 
 #include "cp437.h"
@@ -147,10 +147,17 @@ Charset charset_named(const char* codeset) {
     return charset;
 }
 
-// The set named by the locale that LC_ALL, LC_CTYPE or LANG choose.
+// The set named by the locale that LC_ALL, LC_CTYPE or LANG choose, read from
+// a locale object of its own: the process stays in the C locale, so that no
+// other library call (the case or class of a character) follows the user's
+// locale. A locale that cannot be loaded leaves ASCII, the C locale's set, as
+// setlocale would.
 Charset charset_of_locale() {
-    std::setlocale(LC_CTYPE, "");
-    return charset_named(nl_langinfo(CODESET));
+    locale_t chosen = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (chosen == static_cast<locale_t>(0)) return charset_named(nullptr);
+    Charset charset = charset_named(nl_langinfo_l(CODESET, chosen));
+    freelocale(chosen);
+    return charset;
 }
 
 // A glyph's UTF-8 bytes, or its one byte from the table.

@@ -17,7 +17,8 @@ struct Charset {
 // "ISO-8859-1", "ISO-8859-15", "KOI8-R", ...). UTF-8 in any spelling gives utf8; any other is built with iconv.
 Charset charset_named(const char* codeset);
 
-// The character set of the process's locale: sets LC_CTYPE from the environment and reads its codeset.
+// The character set of the locale the environment chooses (LC_ALL, LC_CTYPE, LANG), read without
+// changing the process's own locale.
 Charset charset_of_locale();
 
 // The bytes that show code: its UTF-8 glyph, or exactly one byte.

@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -16,8 +15,16 @@ namespace {
 
 constexpr int no_more_files = 18;
 
+// The upper-case form of an ASCII letter, any other byte as it is. Names are
+// compared and offered by ASCII rules alone, whatever the locale: in a Turkish
+// one toupper would make the i of mail.asp a dotted capital I.
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// True for the bytes a DOS name may hold besides its dot: ASCII letters and
+// digits and a few signs.
 bool dos_name_character(unsigned char c) {
-    return std::isalnum(c) != 0 || std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+    bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return letter_or_digit || (c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
 }
 
 // Fills name with the upper-case form of entry when it is an 8.3 name with the
@@ -28,14 +35,12 @@ bool name_matches(const char* entry, const char* extension, char* name) {
     std::size_t base_length = static_cast<std::size_t>(dot - entry);
     if (base_length < 1 || base_length > 8) return false;
     if (std::strlen(dot + 1) != std::strlen(extension)) return false;
-    for (const char* p = entry; *p != '\0'; ++p) {
-        auto c = static_cast<unsigned char>(*p);
-        if (p != dot && (c >= 0x80 || !dos_name_character(c))) return false;
-    }
+    for (const char* p = entry; *p != '\0'; ++p)
+        if (p != dot && !dos_name_character(static_cast<unsigned char>(*p))) return false;
     for (std::size_t i = 0; extension[i] != '\0'; ++i)
-        if (std::toupper(static_cast<unsigned char>(dot[1 + i])) != extension[i]) return false;
+        if (ascii_upper(dot[1 + i]) != extension[i]) return false;
     std::size_t i = 0;
-    for (; entry[i] != '\0'; ++i) name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[i])));
+    for (; entry[i] != '\0'; ++i) name[i] = ascii_upper(entry[i]);
     name[i] = '\0';
     return true;
 }
@@ -75,7 +80,7 @@ int FileFinder::first(const char* pattern, unsigned /*attributes*/) {
     std::size_t length = dot == nullptr ? 0 : std::strlen(dot + 1);
     if (dot == nullptr || length == 0 || length >= sizeof extension) return 2;
     for (std::size_t i = 0; i <= length; ++i)
-        extension[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(dot[1 + i])));
+        extension[i] = ascii_upper(dot[1 + i]);
     stream = opendir(".");
     if (stream == nullptr) return errno != 0 ? errno : 3;
     return read_match(*this);

@@ -257,4 +257,44 @@ TEST(DialFile, ScriptSearchOffersOnlyShortNamesInAnyCase) {
     }
 }
 
+// Script file names are upper-cased by ASCII rules whatever the locale: in a
+// Turkish one the i of mail.asp would otherwise become a dotted capital I
+// (not one byte in UTF-8, byte 0xDD in ISO-8859-9). The é of the Dial line
+// shows that the locale was in force.
+TEST(DialFile, ScriptNamesFollowAsciiCaseRulesInATurkishLocale) {
+    struct {
+        const char* charmap;
+        std::string e_acute;  // how the set writes é
+    } locales[] = {{"UTF-8", "\xc3\xa9"}, {"ISO-8859-9", "\xe9"}};
+    TempDir locale_folder;
+    for (const auto& locale : locales) {
+        std::string name = std::string("tr_TR.") + locale.charmap;
+        SCOPED_TRACE(name);
+        if (!build_locale(locale_folder, "tr_TR", locale.charmap, name)) GTEST_SKIP() << "no " << name << " here";
+        TempDir dir;
+        Bytes original = sample_directory(release20);
+        put_entry(original, release20, 1, "Caf\x82 Noir", "555-0101", "ADA");
+        write_file(dir.file("phone.dir"), original);
+        touch(dir.file("mail.asp"));
+        PtyLaunch launch = program_launch(edition20.program, {"phone.dir"}, dir.path);
+        launch.environment = {"LOCPATH=" + locale_folder.path, "LC_ALL=" + name};
+        PtySession session(launch);
+
+        ASSERT_TRUE(wait_row_contains(session, 4, "@(555-0101) ASP(ADA)"));
+        EXPECT_NE(session.output.find("Caf" + locale.e_acute + " Noir"), std::string::npos) << "not in the locale";
+        send_keys(session, "y");
+        ASSERT_TRUE(wait_row_contains(session, 5, edition20.script_question));
+        send_keys(session, "y");
+        ASSERT_TRUE(wait_row_is(session, 5, "Select this command [yn] ==> MAIL"));
+        send_keys(session, "y");
+        ASSERT_TRUE(wait_row_is(session, 5, "Select this command [y]  ==> MAIL"));
+        ASSERT_NO_FATAL_FAILURE(give_up_at_time_prompt(session));
+
+        Bytes written = read_file(dir.file("phone.dir"));
+        auto field = written.begin() + release20.header_size + release20.script_offset;
+        ASSERT_GE(written.end() - field, 5);
+        EXPECT_EQ(std::string(field, field + 5), std::string("MAIL\0", 5));
+    }
+}
+
 }  // namespace

@@ -123,7 +123,8 @@ TEST(Charset, Utf8InAnySpellingSendsGlyphsAsUtf8) {
 }
 
 // The locale chosen by the environment decides; a locale that does not exist
-// leaves the C locale, which is ASCII.
+// leaves the C locale, which is ASCII. The process itself stays in the C
+// locale, so that nothing else follows the user's case rules.
 TEST(Charset, LocaleOfTheEnvironmentChoosesTheSet) {
     struct Case {
         const char* lc_all;
@@ -136,6 +137,7 @@ TEST(Charset, LocaleOfTheEnvironmentChoosesTheSet) {
         setenv("LC_ALL", c.lc_all, 1);
         Charset charset = charset_of_locale();
         EXPECT_EQ(charset.utf8, c.utf8) << c.lc_all;
+        EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << c.lc_all;
         if (!c.utf8) {
             EXPECT_EQ(charset.output[130], 'e') << c.lc_all;
         }
@@ -144,7 +146,6 @@ TEST(Charset, LocaleOfTheEnvironmentChoosesTheSet) {
         setenv("LC_ALL", saved_value.c_str(), 1);
     else
         unsetenv("LC_ALL");
-    std::setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace

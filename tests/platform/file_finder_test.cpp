@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "file_finder.h"
+#include "test_files.h"
 
 namespace {
 
@@ -65,6 +67,25 @@ TEST(FileFinder, NoMatchEndsAtOnceAndOneMatchEndsAfterIt) {
     // A new search starts over and sees the folder as it is now.
     scratch.make_file("SECOND.ASP");
     EXPECT_THAT(all_matches("*.ASP"), testing::UnorderedElementsAre("ONLY.ASP", "SECOND.ASP"));
+}
+
+// Names are checked and upper-cased by ASCII rules even in a process whose
+// locale has other case rules: in Turkish, the capital of i is a dotted I
+// (byte 0xDD in ISO-8859-9), and 0xFD, the dotless i, is a letter.
+TEST(FileFinder, AsciiRulesInATurkishLocale) {
+    TempDir locales;
+    const char* const turkish = "tr_TR.ISO-8859-9";
+    if (!build_locale(locales, "tr_TR", "ISO-8859-9", turkish)) GTEST_SKIP() << "no " << turkish << " here";
+    setenv("LOCPATH", locales.path.c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_CTYPE, turkish), nullptr);
+    ScratchFolder scratch;
+    scratch.make_file("mail.asp");
+    scratch.make_file("d\xfd" "al.asp");
+    std::vector<std::string> names = all_matches("*.ASP");
+    std::setlocale(LC_CTYPE, "C");
+    unsetenv("LOCPATH");
+
+    EXPECT_THAT(names, testing::ElementsAre("MAIL.ASP"));
 }
 
 }  // namespace

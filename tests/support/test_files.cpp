@@ -1,9 +1,10 @@
-// Temporary folders and whole-file reads and writes for the tests.
+// Temporary folders, whole-file reads and writes, and scratch locales for the tests.
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,4 +39,13 @@ Bytes read_file(const std::string& path) {
 void touch(const std::string& path) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     if (!out) ADD_FAILURE() << "creating " << path;
+}
+
+bool build_locale(const TempDir& folder, const std::string& source, const std::string& charmap,
+                  const std::string& name) {
+    // The folder's name and the locale's are the tests' own, with nothing the shell would expand.
+    std::string command =
+        "localedef -c -i " + source + " -f " + charmap + " '" + folder.file(name) + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1) return false;
+    return std::filesystem::exists(folder.file(name) + "/LC_CTYPE");
 }

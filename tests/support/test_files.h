@@ -1,5 +1,5 @@
 // Temporary folders and whole-file reads and writes for the tests that run the
-// program on real dial files.
+// program on real dial files, and locales built into such a folder.
 #pragma once
 
 #include <string>
@@ -29,3 +29,10 @@ Bytes read_file(const std::string& path);
 
 // Creates an empty file (a script file is only ever listed, never read).
 void touch(const std::string& path);
+
+// Builds the locale of source (such as "tr_TR") in the character set charmap
+// with localedef into the folder, under the name that LC_ALL then gives it
+// with LOCPATH set to the folder. False where localedef or the locale's
+// source is missing, which the caller takes as a reason to skip.
+bool build_locale(const TempDir& folder, const std::string& source, const std::string& charmap,
+                  const std::string& name);
