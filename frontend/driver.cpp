@@ -140,13 +140,14 @@ int row_below_dialogues() {
 }
 
 // True when the path still names the file that was opened, and it is still a
-// regular file that holds the whole image: another program may have replaced
-// it (as editors save, by a rename over the path) or cut it short meanwhile.
+// regular file whose size fits the edition, as at the open: another program
+// may have replaced it (as editors save, by a rename over the path), cut it
+// short or written a file of another release into it meanwhile.
 bool still_the_file_read(const OpenDialFile& file, const DirectoryLayout& layout) {
     DialFile::Identity now{};
     if (retry_interrupted([&] { return DialFile::identify_path(file.path, now); }) != 0) return false;
     return now.device == file.opened.device && now.inode == file.opened.inode && now.regular &&
-           static_cast<std::size_t>(now.size) >= layout.image_size;
+           size_fits(now, layout);
 }
 
 // Writes the dial slot back, unless the file has changed under the program,

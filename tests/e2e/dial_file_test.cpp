@@ -107,8 +107,9 @@ TEST(DialFile, EscapeAtDialLineLeavesFileUntouched) {
 
 // Another program at the dial file while the Dial line waits: the write-back
 // changes the dial slot alone, so another program's edit of entry 5 stays; a
-// file renamed over the path, or one cut short, is refused before anything is
-// written, so the script never dials a slot of a file that was not written.
+// file renamed over the path, one cut short, and one that now has the size of
+// another release are refused before anything is written, so the script
+// never dials a slot of a file that was not written.
 struct OtherProgram {
     const char* what;
     std::function<void(const TempDir&, const Bytes& original)> meanwhile;
@@ -116,6 +117,7 @@ struct OtherProgram {
     int status;
     bool refused;                // told on row 6, below the script question
     std::function<void(const TempDir&, const Bytes& original)> check;
+    const Edition* edition = &edition20;
 };
 
 // The sample directory with entry 5 in use, as the other program writes it.
@@ -158,15 +160,22 @@ const OtherProgram other_programs[] = {
      [](const TempDir& dir, const Bytes& original) {
          EXPECT_EQ(read_file(dir.file("phone.dir")), Bytes(original.begin(), original.begin() + 100));
      }},
+    {"a Release 2.0 image written into the same Release 1.1 file",
+     [](const TempDir& dir, const Bytes&) { write_file(dir.file("phone.dir"), sample_directory(release20)); },
+     "yn", 4, true,
+     [](const TempDir& dir, const Bytes&) {
+         EXPECT_EQ(read_file(dir.file("phone.dir")), sample_directory(release20));
+     },
+     &edition11},
 };
 
 TEST(DialFile, AnotherProgramAtTheFileWhileTheDialLineWaits) {
     for (const OtherProgram& other : other_programs) {
         SCOPED_TRACE(other.what);
         TempDir dir;
-        Bytes original = sample_directory(release20);
+        Bytes original = sample_directory(*other.edition->layout);
         write_file(dir.file("phone.dir"), original);
-        PtySession session(program_launch(edition20.program, {"phone.dir"}, dir.path));
+        PtySession session(program_launch(other.edition->program, {"phone.dir"}, dir.path));
         ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
 
         ASSERT_NO_FATAL_FAILURE(other.meanwhile(dir, original));
