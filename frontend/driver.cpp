@@ -97,6 +97,12 @@ int close_file(const OpenDialFile& file) {
     return errno;
 }
 
+// Closes the open file, then tells what is wrong with it and ends the run.
+[[noreturn]] void close_and_refuse(const OpenDialFile& file, int row, const std::string& message) {
+    close_file(file);
+    refuse(row, message);
+}
+
 // Opens the dial file for reading and writing, as raw bytes, never creating
 // it, and reads the image. Anything but a writable regular file (a folder, a
 // FIFO, a device, a read-only file) counts as missing; its kind is looked at
@@ -113,23 +119,16 @@ OpenDialFile open_and_load(const char* path, DialDirectory& directory) {
         refuse(4, missing);
     file.fd = retry_interrupted([&] { return DialFile::open(path); });
     if (file.fd < 0) refuse(4, missing);
-    if (retry_interrupted([&] { return DialFile::identify(file.fd, file.opened); }) != 0 || !usable(file.opened)) {
-        close_file(file);
-        refuse(4, missing);
-    }
-    if (!size_fits(file.opened, layout)) {
-        close_file(file);
-        refuse(4, format_message("Input PROCOMM dial file '%s' is not a Release %s dial file.", path,
-                                 layout.release_name));
-    }
-    if (int error = directory.load(file.fd); error != 0) {
-        close_file(file);
-        refuse(4, format_message("Cannot read PROCOMM dial file '%s': %s.", path, reason(error)));
-    }
-    if (!any_entry_to_offer(directory)) {
-        close_file(file);
-        refuse(4, format_message("No entry to dial in PROCOMM dial file '%s'.", path));
-    }
+    if (retry_interrupted([&] { return DialFile::identify(file.fd, file.opened); }) != 0 || !usable(file.opened))
+        close_and_refuse(file, 4, missing);
+    if (!size_fits(file.opened, layout))
+        close_and_refuse(file, 4,
+                         format_message("Input PROCOMM dial file '%s' is not a Release %s dial file.", path,
+                                        layout.release_name));
+    if (int error = directory.load(file.fd); error != 0)
+        close_and_refuse(file, 4, format_message("Cannot read PROCOMM dial file '%s': %s.", path, reason(error)));
+    if (!any_entry_to_offer(directory))
+        close_and_refuse(file, 4, format_message("No entry to dial in PROCOMM dial file '%s'.", path));
     return file;
 }
 
@@ -153,16 +152,13 @@ bool still_the_file_read(const OpenDialFile& file, const DirectoryLayout& layout
 // Writes the dial slot back, unless the file has changed under the program,
 // and closes the file; any failure ends the run.
 void write_back(const OpenDialFile& file, DialDirectory& directory) {
-    if (!still_the_file_read(file, *directory.layout)) {
-        close_file(file);
-        refuse(row_below_dialogues(),
-               format_message("PROCOMM dial file '%s' was replaced or cut short while the program ran.", file.path));
-    }
-    if (int error = directory.store(file.fd); error != 0) {
-        close_file(file);
-        refuse(row_below_dialogues(),
-               format_message("Cannot write PROCOMM dial file '%s': %s.", file.path, reason(error)));
-    }
+    if (!still_the_file_read(file, *directory.layout))
+        close_and_refuse(
+            file, row_below_dialogues(),
+            format_message("PROCOMM dial file '%s' was replaced or cut short while the program ran.", file.path));
+    if (int error = directory.store(file.fd); error != 0)
+        close_and_refuse(file, row_below_dialogues(),
+                         format_message("Cannot write PROCOMM dial file '%s': %s.", file.path, reason(error)));
     if (int error = close_file(file); error != 0)
         refuse(row_below_dialogues(),
                format_message("Cannot close PROCOMM dial file '%s': %s.", file.path, reason(error)));
