@@ -7,9 +7,9 @@
 #include "driver.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "call_time.h"
 #include "clock_panel.h"
@@ -24,6 +24,8 @@ namespace {
 
 constexpr unsigned char double_line = 205;
 constexpr int title_run = 29;  // line characters on each side of the title
+// What every cause of a failed open tells, the path in place of the %s.
+constexpr const char* missing_format = "Input PROCOMM dial file '%s' does not exist.";
 
 // The dial file while it is open, with what it was when it was opened.
 struct OpenDialFile {
@@ -32,20 +34,26 @@ struct OpenDialFile {
     DialFile::Identity opened;
 };
 
-// Formats a message that holds the path and perhaps one more text: it is
-// written whole, however long.
-std::string format_message(const char* format, const char* path, const char* detail = "") {
-    int length = std::snprintf(nullptr, 0, format, path, detail);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, path, detail);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
+// Writes a message at the text position, whole however long: the format's own
+// text as it stands, its line feeds included; the path's bytes as their glyphs
+// in place of its first %s, so that a line feed or carriage return in the path
+// moves nothing; and detail in place of a second %s. Without a path the format
+// is written as it is.
+void write_message(const char* format, const char* path, const char* detail) {
+    std::string_view text = format;
+    std::size_t at = path == nullptr ? std::string_view::npos : text.find("%s");
+    Screen::write(std::string(text.substr(0, at)).c_str());
+    if (at == std::string_view::npos) return;
+    Screen::write_glyphs(path);
+    std::string rest(text.substr(at + 2));
+    if (std::size_t second = rest.find("%s"); second != std::string::npos) rest.replace(second, 2, detail);
+    Screen::write(rest.c_str());
 }
 
 // Tells what is wrong with the dial file at the given row and ends the run.
-[[noreturn]] void refuse(int row, const std::string& message) {
+[[noreturn]] void refuse(int row, const char* format, const char* path = nullptr, const char* detail = "") {
     Screen::move_to(row, 1);
-    Screen::write(message.c_str());
+    write_message(format, path, detail);
     Screen::write("\nPlease correct this problem, and restart the program.");
     error_exit();
 }
@@ -98,9 +106,9 @@ int close_file(const OpenDialFile& file) {
 }
 
 // Closes the open file, then tells what is wrong with it and ends the run.
-[[noreturn]] void close_and_refuse(const OpenDialFile& file, int row, const std::string& message) {
+[[noreturn]] void close_and_refuse(const OpenDialFile& file, int row, const char* format, const char* detail = "") {
     close_file(file);
-    refuse(row, message);
+    refuse(row, format, file.path, detail);
 }
 
 // Opens the dial file for reading and writing, as raw bytes, never creating
@@ -112,23 +120,19 @@ int close_file(const OpenDialFile& file) {
 OpenDialFile open_and_load(const char* path, DialDirectory& directory) {
     const DirectoryLayout& layout = *directory.layout;
     if (path == nullptr) refuse(4, "Input PROCOMM dial file cannot be NULL.");
-    const std::string missing = format_message("Input PROCOMM dial file '%s' does not exist.", path);
     OpenDialFile file{path, -1, {}};
     DialFile::Identity named{};
     if (retry_interrupted([&] { return DialFile::identify_path(path, named); }) != 0 || !usable(named))
-        refuse(4, missing);
+        refuse(4, missing_format, path);
     file.fd = retry_interrupted([&] { return DialFile::open(path); });
-    if (file.fd < 0) refuse(4, missing);
+    if (file.fd < 0) refuse(4, missing_format, path);
     if (retry_interrupted([&] { return DialFile::identify(file.fd, file.opened); }) != 0 || !usable(file.opened))
-        close_and_refuse(file, 4, missing);
+        close_and_refuse(file, 4, missing_format);
     if (!size_fits(file.opened, layout))
-        close_and_refuse(file, 4,
-                         format_message("Input PROCOMM dial file '%s' is not a Release %s dial file.", path,
-                                        layout.release_name));
+        close_and_refuse(file, 4, "Input PROCOMM dial file '%s' is not a Release %s dial file.", layout.release_name);
     if (int error = directory.load(file.fd); error != 0)
-        close_and_refuse(file, 4, format_message("Cannot read PROCOMM dial file '%s': %s.", path, reason(error)));
-    if (!any_entry_to_offer(directory))
-        close_and_refuse(file, 4, format_message("No entry to dial in PROCOMM dial file '%s'.", path));
+        close_and_refuse(file, 4, "Cannot read PROCOMM dial file '%s': %s.", reason(error));
+    if (!any_entry_to_offer(directory)) close_and_refuse(file, 4, "No entry to dial in PROCOMM dial file '%s'.");
     return file;
 }
 
@@ -153,15 +157,12 @@ bool still_the_file_read(const OpenDialFile& file, const DirectoryLayout& layout
 // and closes the file; any failure ends the run.
 void write_back(const OpenDialFile& file, DialDirectory& directory) {
     if (!still_the_file_read(file, *directory.layout))
-        close_and_refuse(
-            file, row_below_dialogues(),
-            format_message("PROCOMM dial file '%s' was replaced or cut short while the program ran.", file.path));
-    if (int error = directory.store(file.fd); error != 0)
         close_and_refuse(file, row_below_dialogues(),
-                         format_message("Cannot write PROCOMM dial file '%s': %s.", file.path, reason(error)));
+                         "PROCOMM dial file '%s' was replaced or cut short while the program ran.");
+    if (int error = directory.store(file.fd); error != 0)
+        close_and_refuse(file, row_below_dialogues(), "Cannot write PROCOMM dial file '%s': %s.", reason(error));
     if (int error = close_file(file); error != 0)
-        refuse(row_below_dialogues(),
-               format_message("Cannot close PROCOMM dial file '%s': %s.", file.path, reason(error)));
+        refuse(row_below_dialogues(), "Cannot close PROCOMM dial file '%s': %s.", file.path, reason(error));
 }
 
 // The phases after the file is read: the choice of the entry, the script, the

@@ -138,6 +138,8 @@ std::vector<Refusal> refusals() {
             {edition, "a folder", {"folder"}, sample, "Input PROCOMM dial file 'folder' does not exist."},
             {edition, "a FIFO", {"pipe.dir"}, sample, "Input PROCOMM dial file 'pipe.dir' does not exist."},
             {edition, "an empty argument", {""}, sample, "Input PROCOMM dial file '' does not exist."},
+            {edition, "line ends in the path, shown as glyphs", {"a\nb\r.dir"}, sample,
+             "Input PROCOMM dial file 'a\u25d9b\u266a.dir' does not exist."},
             {edition, "extra arguments", {"missing.dir", "book.dir", "--help"}, sample, missing},
             {edition, "one byte short", {"book.dir"}, one_short, wrong_size},
             {edition, "the other release's file", {"book.dir"}, sample_directory(*other.layout), wrong_size},

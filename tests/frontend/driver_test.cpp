@@ -66,6 +66,8 @@ TEST_F(DriverTest, AFileThatCannotBeOpenedIsReportedWithItsPath) {
     TempDir temp;
     std::string missing = temp.file("none.dir");
     std::string no_folder = temp.file("gone/dial.dir");
+    // Line ends in a path show as glyphs and move nothing.
+    std::string line_ends = temp.file("one\ntwo\rthree.dir");
     // A read-only dial file, refused even where the user's rights would let it open.
     std::string read_only = temp.file("locked.dir");
     write_file(read_only, dial_file(layout_r20, layout_r20.image_size));
@@ -81,6 +83,7 @@ TEST_F(DriverTest, AFileThatCannotBeOpenedIsReportedWithItsPath) {
         {"a device", {"/dev/null"}, "/dev/null"},
         {"a read-only file", {read_only}, read_only},
         {"an empty argument", {""}, ""},
+        {"line ends in the path", {line_ends}, line_ends},
         {"further arguments change nothing", {missing, "extra", "more"}, missing},
     };
     for (const auto& c : cases) {
@@ -228,7 +231,8 @@ TEST_F(DriverTest, TheWriteBackWritesTheDialSlotAloneThenSyncsAndCloses) {
 // A call on the file that a signal interrupts is made again, and a read or
 // write that moves fewer bytes than asked goes on from where it stopped; a
 // real failure is told and ends the run with status 4 before the time entry
-// (whose CR would otherwise call now).
+// (whose CR would otherwise call now). The path ends in a carriage return and
+// a line feed, which every message shows as glyphs in its place.
 struct FileFailure {
     const char* name;
     FileCall call;
@@ -275,7 +279,7 @@ TEST_F(DriverTest, EveryFileCallIsRetriedWhenInterruptedAndEndsTheRunWhenItFails
             SCOPED_TRACE(std::string(layout->title_text) + c.name);
             fakes_reset();
             TempDir temp;
-            std::string path = temp.file("d");
+            std::string path = temp.file("d\r\n");
             Bytes file = dial_file(*layout, layout->image_size);
             write_file(path, file);
             if (c.error != 0)
