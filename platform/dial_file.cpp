@@ -37,6 +37,9 @@ int DialFile::open(const char* path) {
     return fd;
 }
 
+// The descriptor keeps O_NONBLOCK, which changes nothing for the reads of a regular file.
+int DialFile::open_read_only(const char* path) { return ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
+
 ssize_t DialFile::read_at(int fd, void* buffer, std::size_t count, std::int64_t offset) {
     return ::pread(fd, buffer, count, static_cast<off_t>(offset));
 }

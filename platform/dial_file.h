@@ -33,6 +33,11 @@ int identify(int fd, Identity& identity);
 // other end of a FIFO. The descriptor, or -1 with errno.
 int open(const char* path);
 
+// Opens an existing file for reading only, as raw bytes, never making it the
+// controlling terminal and never waiting for the other end of a FIFO. The
+// descriptor, or -1 with errno.
+int open_read_only(const char* path);
+
 // Reads up to count bytes from offset. The bytes read (0 at the end of the
 // file), or -1 with errno.
 ssize_t read_at(int fd, void* buffer, std::size_t count, std::int64_t offset);

@@ -4,9 +4,7 @@
 // a regular file, so neither a dial file nor a device is ever changed or
 // opened by it. Exit status 0 when it printed, 1 when the entry asked for is
 // not in use, 2 for a bad argument or a file it cannot use.
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +14,7 @@
 #include <string_view>
 
 #include "dial_directory.h"
+#include "dial_file.h"
 #include "slot_text.h"
 
 namespace {
@@ -158,26 +157,36 @@ SlotRequest parse_arguments(int argc, char** argv) {
     return request;
 }
 
+// The dial file, open for reading, with what the system said of it after the open.
+struct SlotFile {
+    int fd;
+    DialFile::Identity opened;
+};
+
+// Refuses anything but a regular file.
+[[noreturn]] void not_regular(const char* path) {
+    fail(refused_status, about_file("", path, " is not a regular file."));
+}
+
 // Opens the dial file read only. Anything but a regular file is refused, and
 // its kind is looked at before the open, so no device or FIFO is opened; then
 // again after, in case the path changed between.
-int open_dial_file(const char* path) {
-    struct stat info {};
-    if (stat(path, &info) != 0) file_failure("cannot open", path, errno);
-    if (!S_ISREG(info.st_mode)) fail(refused_status, about_file("", path, " is not a regular file."));
-    int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) file_failure("cannot open", path, errno);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        fail(refused_status, about_file("", path, " is not a regular file."));
-    return fd;
+SlotFile open_dial_file(const char* path) {
+    DialFile::Identity named{};
+    if (retry_interrupted([&] { return DialFile::identify_path(path, named); }) != 0)
+        file_failure("cannot open", path, errno);
+    if (!named.regular) not_regular(path);
+    SlotFile file{retry_interrupted([&] { return DialFile::open_read_only(path); }), {}};
+    if (file.fd < 0) file_failure("cannot open", path, errno);
+    if (retry_interrupted([&] { return DialFile::identify(file.fd, file.opened); }) != 0 || !file.opened.regular)
+        not_regular(path);
+    return file;
 }
 
 // The layout to read the open file with: the one forced, or the one its size
 // tells. A file too short for it is refused.
-const DirectoryLayout& layout_of_file(int fd, const SlotRequest& request) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0) file_failure("cannot read", request.path, errno);
-    auto size = static_cast<std::size_t>(info.st_size);
+const DirectoryLayout& layout_of_file(const SlotFile& file, const SlotRequest& request) {
+    auto size = static_cast<std::size_t>(file.opened.size);
     std::string size_text = std::to_string(size) + " bytes";
     if (request.layout == nullptr) {
         const DirectoryLayout* layout = layout_for_size(size);
@@ -223,11 +232,11 @@ std::string requested_text(const DialDirectory& directory, const SlotRequest& re
 int main(int argc, char** argv) {
     output_charset = charset_of_locale();
     SlotRequest request = parse_arguments(argc, argv);
-    int fd = open_dial_file(request.path);
-    const DirectoryLayout& layout = layout_of_file(fd, request);
+    SlotFile file = open_dial_file(request.path);
+    const DirectoryLayout& layout = layout_of_file(file, request);
     DialDirectory& directory = DialDirectory::obtain(layout);
-    if (int error = directory.load(fd); error != 0) file_failure("cannot read", request.path, error);
-    close(fd);
+    if (int error = directory.load(file.fd); error != 0) file_failure("cannot read", request.path, error);
+    DialFile::close(file.fd);
     std::string out = requested_text(directory, request);
     if (int error = write_all(STDOUT_FILENO, out); error != 0)
         fail(refused_status, std::string("cannot write the output: ") + std::strerror(error) + ".");
