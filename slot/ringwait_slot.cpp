@@ -31,8 +31,9 @@ constexpr int slot_index = 0;
 const char* const usage_text =
     "Usage: ringwait-slot [--release 2.0|1.1] [--entry N | --list] FILE\n"
     "Prints the dial slot (entry 0) of the PROCOMM dial file FILE as the shell\n"
-    "assignments who='...', number='...' and script='...', for\n"
-    "    eval \"$(ringwait-slot FILE)\"\n"
+    "assignments who='...', number='...' and script='...'. A script takes them with\n"
+    "    slot=$(ringwait-slot FILE) && eval \"$slot\"\n"
+    "which fails, setting nothing, when ringwait-slot fails.\n"
     "Each byte of the texts is shown as its code-page-437 glyph. FILE is only read.\n"
     "\n"
     "  --entry N      print entry N instead of the dial slot\n"
@@ -66,19 +67,10 @@ int write_all(int fd, std::string_view text) {
     return 0;
 }
 
-// A path or an argument as typed, in single quotes, its control bytes shown
-// as glyphs so that none reaches the terminal that shows the message.
-std::string quoted(const char* text) {
-    std::string out = "'";
-    for (const char* p = text; *p != '\0'; ++p) {
-        auto byte = static_cast<unsigned char>(*p);
-        if (byte < 32 || byte == 127)
-            append_glyph(out, byte, output_charset);
-        else
-            out += *p;
-    }
-    return out + "'";
-}
+// A path or an argument as typed, in single quotes, every byte shown as its
+// glyph as the programs show it, so that no control code (C0, or C1 as in
+// U+009B, a CSI) reaches the terminal that shows the message, in any locale.
+std::string quoted(std::string_view text) { return "'" + glyph_text(text, output_charset) + "'"; }
 
 // Writes "ringwait-slot: " and the message to stderr and ends with the status.
 [[noreturn]] void fail(int status, const std::string& message) {
@@ -117,6 +109,14 @@ const DirectoryLayout* parse_release(const char* text) {
     bad_argument("--release takes 2.0 or 1.1, not " + quoted(text));
 }
 
+// The unknown option getopt_long has just met, as typed: a long one is the
+// whole argument it stepped over; a short one is named by its letter, since
+// getopt stays on an argument such as -x.dir while it reads its letters.
+std::string unknown_option(char** argv) {
+    if (optopt != 0) return std::string("-") + static_cast<char>(optopt);
+    return argv[optind - 1];
+}
+
 // Reads the options and the one file; --help and --version print and end here.
 SlotRequest parse_arguments(int argc, char** argv) {
     enum { entry_option = 'e', list_option = 'l', release_option = 'r', help_option = 'h', version_option = 'v' };
@@ -146,8 +146,8 @@ SlotRequest parse_arguments(int argc, char** argv) {
         case version_option:
             if (write_all(STDOUT_FILENO, "ringwait-slot " RINGWAIT_VERSION "\n") != 0) std::exit(refused_status);
             std::exit(printed_status);
-        case ':': bad_argument(std::string(argv[optind - 1]) + " needs a value");
-        default: bad_argument("unknown option " + quoted(argv[optind - 1]));
+        case ':': bad_argument(glyph_text(argv[optind - 1], output_charset) + " needs a value");
+        default: bad_argument("unknown option " + quoted(unknown_option(argv)));
         }
     }
     if (entry_given && request.list) bad_argument("--entry and --list cannot be used together");

@@ -238,9 +238,14 @@ TEST(Slot, PrintsRefusesAndEndsWithItsStatus) {
         {"missing file", {"missing.dir"}, 2, "", "cannot open 'missing.dir': No such file or directory."},
         {"control bytes of a path shown as glyphs", {"bad\x1b[2J\n.dir"}, 2, "",
          "cannot open 'bad\u2190[2J\u25d9.dir': No such file or directory."},
+        {"a C1 control of a path shown as glyphs", {"x\xc2\x9b" "2J.dir"}, 2, "",
+         "cannot open 'x\u252c\u00a22J.dir': No such file or directory."},
         {"no file", {}, 2, "", "no dial file given (see 'ringwait-slot --help')."},
         {"two files", {"r20.dir", "r11.dir"}, 2, "", "give one dial file only (see 'ringwait-slot --help')."},
         {"unknown option", {"--bogus", "r20.dir"}, 2, "", "unknown option '--bogus' (see 'ringwait-slot --help')."},
+        {"unknown short option", {"-x.dir"}, 2, "", "unknown option '-x' (see 'ringwait-slot --help')."},
+        {"unknown short option after the file", {"r20.dir", "-q"}, 2, "",
+         "unknown option '-q' (see 'ringwait-slot --help')."},
         {"entry not a number", {"--entry", "x", "r20.dir"}, 2, "",
          "--entry takes an entry number from 0, not 'x' (see 'ringwait-slot --help')."},
         {"entry negative", {"--entry", "-1", "r20.dir"}, 2, "",
@@ -298,6 +303,39 @@ TEST(Slot, OneBytePerCharacterInALocaleThatIsNotUtf8) {
     }
 }
 
+// No message has a control code for the terminal that shows it, in any
+// locale: every byte of a path or an argument, 1 to 255, goes out as its
+// glyph, as UTF-8 or as one printable byte.
+TEST(Slot, MessagesShowEveryByteOfAPathOrArgumentAsAGlyph) {
+    Scratch scratch;
+    write_file(scratch.path / "r20.dir", sample_file(release20));
+    std::string every_byte;
+    for (int byte = 1; byte < 256; ++byte)
+        if (byte != '/') every_byte += static_cast<char>(byte);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string named;  // as the message names it
+    } cases[] = {
+        {{every_byte}, every_byte},
+        {{"--release", every_byte, "r20.dir"}, every_byte},
+        {{"--entry", every_byte, "r20.dir"}, every_byte},
+        {{"--" + every_byte}, "--" + every_byte},
+        {{"-\x9b\x80"}, "-\x9b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases));
+        Outcome utf8 = run_slot(c.arguments, scratch.path);
+        EXPECT_EQ(utf8.status, 2);
+        EXPECT_NE(utf8.err.find("'" + glyphs(c.named) + "'"), std::string::npos) << utf8.err;
+        Outcome one_byte = run_slot(c.arguments, scratch.path, "C");
+        EXPECT_EQ(one_byte.status, 2);
+        ASSERT_FALSE(one_byte.err.empty());
+        EXPECT_EQ(one_byte.err.back(), '\n');
+        for (unsigned char byte : one_byte.err.substr(0, one_byte.err.size() - 1))
+            ASSERT_TRUE(byte >= 0x20 && byte < 0x7f) << "byte " << int{byte} << " in " << one_byte.err;
+    }
+}
+
 TEST(Slot, HelpAndVersion) {
     Scratch scratch;
     Outcome help = run_slot({"--help"}, scratch.path);
@@ -308,6 +346,31 @@ TEST(Slot, HelpAndVersion) {
     Outcome version = run_slot({"--version"}, scratch.path);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "ringwait-slot " RINGWAIT_VERSION "\n");
+}
+
+// The shell line the help recommends sets the names from a file it can read,
+// and fails with ringwait-slot's status, setting nothing, when it cannot: a
+// script that tests it never goes on with the names unset.
+TEST(Slot, HelpShowsAShellLineThatFailsWhenNothingIsPrinted) {
+    Scratch scratch;
+    write_file(scratch.path / "r20.dir", sample_file(release20));
+    std::string help = run_slot({"--help"}, scratch.path).out;
+    std::size_t at = help.find("\n    ");
+    ASSERT_NE(at, std::string::npos) << help;
+    std::string line = help.substr(at + 5, help.find('\n', at + 1) - at - 5);
+    const std::string command = "ringwait-slot FILE";
+    ASSERT_NE(line.find(command), std::string::npos) << line;
+    line.replace(line.find(command), command.size(), "\"$1\" \"$2\"");
+    const std::string script = "who=unset; " + line + "; echo \"$? $who\"";
+
+    struct {
+        const char* file;
+        const char* out;
+    } cases[] = {{"r20.dir", "0 Old Slot 2.0\n"}, {"missing.dir", "2 unset\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(run({"/bin/sh", "-c", script, "sh", RINGWAIT_SLOT_PATH, c.file}, scratch.path).out, c.out);
+    }
 }
 
 // The texts of entry 0 when it holds these 74 bytes and no zero byte: who runs
