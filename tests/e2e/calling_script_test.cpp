@@ -101,7 +101,8 @@ testing::AssertionResult wait_shown(PtySession& session, const std::string& text
         timeout_ms);
 }
 
-// The first entry in use of the directory, with a login script of its own.
+// A directory whose one entry in use, entry 2, is the board with this number
+// and script name.
 Bytes board_directory(const DialLayout& layout, const std::string& number, const std::string& script) {
     Bytes directory = blank_directory(layout);
     put_entry(directory, layout, 0, "Old Slot", "555-0000", "OLDSCRPT");
@@ -138,7 +139,7 @@ TEST(CallingScript, DialsTheSlotAtTheTimeAndRunsTheLoginScript) {
     ASSERT_TRUE(wait_row_contains(session, 5, "Select this command [yn] ==> LOGIN"));
     send_keys(session, "y");
     ASSERT_TRUE(wait_row_contains(session, 11, time_prompt));
-    send_keys(session, time_of_day_in(3) + "\r");
+    send_keys(session, time_of_day_in(4) + "\r");
     ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: "));
     EXPECT_TRUE(modem.logged().empty()) << "dialled before the time";
 
@@ -150,8 +151,9 @@ TEST(CallingScript, DialsTheSlotAtTheTimeAndRunsTheLoginScript) {
 
 // ringwait11 on a Release 1.1 file, whose entry has no login script: after
 // CONNECT the board's prompt shows on the terminal, what the user types
-// reaches it, and Ctrl-] hangs up and gives the terminal back. The modem's set-up command is the
-// one the environment gives, and what a modem cannot dial is left out.
+// reaches it, and Ctrl-] hangs up and gives the terminal back. The modem's
+// set-up command is the one the environment gives, and what a modem cannot
+// dial is left out of the number.
 TEST(CallingScript, HandsTheLineToTheTerminalWithoutALoginScript) {
     TempDir dir;
     write_file(dir.file("OLD.DIR"), board_directory(release11, "+1 (555) 0199;x", "NOLOGIN"));
@@ -163,7 +165,7 @@ TEST(CallingScript, HandsTheLineToTheTerminalWithoutALoginScript) {
     ASSERT_TRUE(wait_row_contains(session, 5, edition11.script_question));
     send_keys(session, "n");
     ASSERT_TRUE(wait_row_contains(session, 11, time_prompt));
-    send_keys(session, time_of_day_in(3) + "\r");
+    send_keys(session, time_of_day_in(4) + "\r");
 
     ASSERT_TRUE(wait_shown(session, "login: ", call_deadline_ms));
     send_keys(session, "guest\r");
