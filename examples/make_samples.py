@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the sample dial files of both releases and a few script and command
-files into the folder given (default: this script's folder).
+"""Writes the sample dial files of both releases, a few script and command
+files and a login script into the folder given (default: this script's folder).
 
 Every name, number and setting in them is made up. The header and the bytes of
 an entry after its three texts are opaque to ringwait; they are filled with
@@ -76,6 +76,17 @@ def main():
         "mail.asp": "; Collect waiting mail (a lower-case name, offered as MAIL).\r\n",
         "LOGIN.CMD": "; Log in and wait for the main menu.\r\n",
         "FETCH.CMD": "; Fetch the newest files.\r\n",
+        # ringwait-call runs this after CONNECT for the entries whose script is LOGIN.
+        "LOGIN.chat": (
+            "# The login of Harbour Lights BBS, as a chat(8) script that ringwait-call\n"
+            "# runs on the line after CONNECT: wait for each text on the left, then send\n"
+            "# the one on its right. Put your own name and password in a copy.\n"
+            "ABORT 'NO CARRIER'\n"
+            "TIMEOUT 30\n"
+            "ogin:--ogin: guest\n"
+            "ssword: \\qsecret\n"
+            "'> '\n"
+        ),
     }
     for name, text in scripts.items():
         with open(os.path.join(folder, name), "w", newline="") as f:

@@ -3,8 +3,9 @@
 
     check_man_pages.py README.md PAGE.1.gz...
 
-Each page must format with groff -man -ww -z without a single warning, and
-lexgrog must find its NAME line. Every key of the README's keys table and
+Each page must format with groff -man -ww -z without a single warning,
+lexgrog must find its NAME line, and no line of it may be wider than an
+80-column terminal when it is formatted for one, as man does there. Every key of the README's keys table and
 every status of its exit-status table must appear in the KEYS and EXIT STATUS
 sections of the pages of ringwait20 and ringwait11, and every status of the
 ringwait-slot status table in that page's EXIT STATUS. Prints each fault and
@@ -48,9 +49,10 @@ def what_the_readme_lists(text):
         if header[:2] == ["where", "keys"]:
             for row in rows:
                 keys += key_names(row[1])
-        elif "status" in header[0]:
-            target = slot_statuses if "ringwait-slot" in header[0] else statuses
-            target += [row[0] for row in rows]
+        elif header[0] == "status":
+            statuses += [row[0] for row in rows]
+        elif header[0] == "`ringwait-slot` status":
+            slot_statuses += [row[0] for row in rows]
     return sorted(set(keys)), statuses, slot_statuses
 
 
@@ -58,6 +60,13 @@ def section(rendered, name):
     """The text of one section of a page formatted as plain text."""
     match = re.search(r"^%s\n(.*?)(?=^\S|\Z)" % re.escape(name), rendered, re.M | re.S)
     return match.group(1) if match else ""
+
+
+def wide_lines(source, columns=80):
+    """The lines of the page formatted for a terminal of this many columns that do not fit it."""
+    rendered = subprocess.run(["groff", "-man", "-Tutf8", "-P-cbou", "-rLL=%dn" % columns], input=source,
+                              capture_output=True, check=True).stdout.decode("utf-8", errors="replace")
+    return [line for line in rendered.splitlines() if len(line) > columns]
 
 
 def check_page(path, keys, statuses):
@@ -72,6 +81,8 @@ def check_page(path, keys, statuses):
     lexgrog = subprocess.run(["lexgrog", path], capture_output=True, text=True)
     if lexgrog.returncode != 0 or '"%s - ' % program not in lexgrog.stdout:
         faults.append("lexgrog finds no NAME line: " + (lexgrog.stdout + lexgrog.stderr).strip())
+    for line in wide_lines(source):
+        faults.append("%d columns, wider than a terminal of 80: %s" % (len(line), line.strip()))
     rendered = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou", "-rLL=200n"], input=source,
                               capture_output=True, check=True).stdout.decode("ascii", errors="replace")
     key_text, status_text = section(rendered, "KEYS"), section(rendered, "EXIT STATUS")

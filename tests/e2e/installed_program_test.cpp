@@ -2,6 +2,8 @@
 // named by RINGWAIT_INSTALLED (the prefix that holds bin/ and share/). Each
 // runs on a copy of its installed sample in a real terminal. The packaging
 // check sets the variable; without it these tests are skipped.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -58,6 +60,26 @@ TEST(Installed, SlotPrintsTheDialSlotOfTheSample) {
     EXPECT_EQ(trimmed_row(session.screen, 2), "number='555-0100'");
     EXPECT_EQ(trimmed_row(session.screen, 3), "script='OLDSCRPT'");
     EXPECT_EQ(trimmed_row(session.screen, 4), "");
+}
+
+// The installed calling script runs the installed ringwait20 from the folder
+// of the dial file it is given; ESC at the Dial line means no call, status 4.
+// The terminal itself stands in for the modem's device, which is never opened
+// for more than a look at it when no call is made.
+TEST(Installed, CallingScriptRunsTheInstalledProgram) {
+    std::string prefix = installed_prefix();
+    if (prefix.empty()) GTEST_SKIP() << "RINGWAIT_INSTALLED names no install prefix";
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("boards").c_str(), 0755), 0);
+    write_file(dir.file("boards/sample-r20.dir"), read_file(installed_sample(prefix, "sample-r20.dir")));
+    PtyLaunch launch = program_launch(installed_sample(prefix, "ringwait-call"),
+                                      {"boards/sample-r20.dir", "/dev/tty"}, dir.path);
+    launch.environment = {"PATH=" + prefix + "/bin:/usr/bin:/bin"};
+    PtySession session(launch);
+
+    ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn] WHO='Harbour Lights BBS' @(1-555-0142)"));
+    ASSERT_TRUE(escape_gives_up(session));
+    EXPECT_TRUE(wait_row_contains(session, 7, "ringwait-call: no call made: ringwait20 gave up (status 4)", 0));
 }
 
 }  // namespace
