@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clock_panel.h"
 #include "exits.h"
+#include "key_wait.h"
 #include "keyboard.h"
 #include "screen.h"
 

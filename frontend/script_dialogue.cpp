@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clock_panel.h"
 #include "file_finder.h"
+#include "key_wait.h"
 #include "keyboard.h"
 #include "screen.h"
 

@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     close(ends[0]);
     if (codes != expected) fail("the codes are not the decoder's");
     for (int i = 0; i < reads_after_end; ++i)
-        if (Keyboard::key_waiting() == 0 || Keyboard::read_key() != 27) fail("a read after the end is not ESC");
+        if (Keyboard::read_key() != 27 || Keyboard::key_waiting() == 0) fail("a read after the end is not ESC");
     return 0;
 }

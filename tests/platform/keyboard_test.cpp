@@ -1,6 +1,7 @@
 // The real keyboard and the real wait, reading from a pipe: the ESC timeout,
 // a sequence split by a pause, codes beyond what the ring holds at once, the
-// end of input, and the wait's wake-up on a key and on the clock's second.
+// end of input, a string longer than a read, and the
+// wait's wake-up on a key and at the end of the second read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -102,36 +103,53 @@ TEST_F(KeyboardTest, EndOfInputIsEscapeForEveryRead) {
     end_input();
     EXPECT_EQ(Keyboard::read_key(), 'n');
     for (int i = 0; i < 3; ++i) {
-        EXPECT_NE(Keyboard::key_waiting(), 0);
         EXPECT_EQ(Keyboard::read_key(), key_esc);
+        EXPECT_NE(Keyboard::key_waiting(), 0);
     }
 }
 
+// A string far longer than a read is dropped whole: the key after it is the first.
+TEST_F(KeyboardTest, LongStringLeavesNoKey) {
+    std::thread typist([this] { type("\x1b]0;" + std::string(100000, 'x') + "\x1b\\y"); });
+    EXPECT_EQ(Keyboard::read_key(), 'y');
+    typist.join();
+}
+
+// Milliseconds from start until the keyboard's wait returned.
+long wait_for_key_ms() {
+    Stopwatch::time_point start = Stopwatch::now();
+    while (Keyboard::key_waiting() == 0) Keyboard::wait_for_key_until(Clock::end_of_second(Clock::now()));
+    return elapsed_ms(start);
+}
+
 TEST_F(KeyboardTest, WaitWakesOnAKey) {
-    Clock::now();
     std::thread typist([this] {
         std::this_thread::sleep_for(milliseconds(100));
         type("y");
     });
-    Stopwatch::time_point start = Stopwatch::now();
-    while (Keyboard::key_waiting() == 0) Keyboard::wait_for_key_or_tick();
-    long waited = elapsed_ms(start);
+    long waited = wait_for_key_ms();
     typist.join();
     EXPECT_EQ(Keyboard::read_key(), 'y');
     EXPECT_GE(waited, 50);
     EXPECT_LT(waited, 2000);
 }
 
-// With no key the wait ends when the second after the clock's last reading
-// begins, so the panel can show it: never sooner, never a whole second late.
-TEST_F(KeyboardTest, WaitWakesOnTheNextSecond) {
+// With no key the wait ends when the second of the clock's reading is over,
+// so the panel can show the next one: never sooner, never a whole second late.
+TEST_F(KeyboardTest, WaitWakesWhenTheSecondReadIsOver) {
     for (int i = 0; i < 2; ++i) {
-        Clock::now();
-        std::time_t read_second = clock_last_second();
-        Keyboard::wait_for_key_or_tick();
+        timespec before{};
+        TimeOfDay reading{};
+        timespec after{};
+        do {
+            clock_gettime(CLOCK_REALTIME, &before);
+            reading = Clock::now();
+            clock_gettime(CLOCK_REALTIME, &after);
+        } while (before.tv_sec != after.tv_sec);
+        Keyboard::wait_for_key_until(Clock::end_of_second(reading));
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        EXPECT_EQ(now.tv_sec, read_second + 1);
+        EXPECT_EQ(now.tv_sec, before.tv_sec + 1);
         EXPECT_LT(now.tv_nsec, 500'000'000L);
     }
 }

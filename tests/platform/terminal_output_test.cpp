@@ -47,11 +47,22 @@ ScreenCells busy_screen() {
     return screen;
 }
 
+// A terminal that shows shown, its colours in effect unknown.
+ShownTerminal terminal_showing(const ScreenCells& shown, bool repaint = false, TerminalSize size = full_size,
+                               const Charset& charset = utf8()) {
+    ShownTerminal terminal;
+    terminal.cells = shown;
+    terminal.repaint = repaint;
+    terminal.size = size;
+    terminal.charset = charset;
+    return terminal;
+}
+
 std::string rendered(const ScreenCells& shown, const ScreenCells& now, bool repaint = false,
                      TerminalSize size = full_size, const Charset& charset = utf8()) {
     std::string out;
-    int attribute = unknown_attribute;
-    render_changes(shown, now, repaint, size, charset, attribute, out);
+    ShownTerminal terminal = terminal_showing(shown, repaint, size, charset);
+    render_changes(terminal, now, out);
     return out;
 }
 
@@ -132,20 +143,18 @@ TEST(TerminalOutput, OneChangedCellCostsOneMoveOneColourOneGlyph) {
 
 // A clock that ticks in the colours already in effect costs a move and its digits only.
 TEST(TerminalOutput, ColoursInEffectAreNotSentAgainInTheNextRendering) {
-    ScreenCells shown = blank_screen();
-    shown.cursor_visible = false;
-    ScreenCells now = shown;
-    int attribute = unknown_attribute;
+    ScreenCells now = blank_screen();
+    now.cursor_visible = false;
+    ShownTerminal terminal = terminal_showing(now);
     std::string out;
     now.cells[2][12] = {'6', 0x17};
-    render_changes(shown, now, false, full_size, utf8(), attribute, out);
+    render_changes(terminal, now, out);
     EXPECT_EQ(out, "\x1b[3;13H\x1b[0;37;44m6");
-    EXPECT_EQ(attribute, 0x17);
+    EXPECT_EQ(terminal.attribute, 0x17);
 
-    shown = now;
     now.cells[2][12] = {'7', 0x17};
     out.clear();
-    render_changes(shown, now, false, full_size, utf8(), attribute, out);
+    render_changes(terminal, now, out);
     EXPECT_EQ(out, "\x1b[3;13H7");
 }
 
