@@ -6,8 +6,13 @@
 // the input has ended; reads nothing.
 void run_clock_until_key();
 
-// Runs the clock until a key is waiting, then reads the key and returns its code.
-int read_key_with_clock();
+// Takes the key that is waiting. When the input has ended instead, the run
+// gives up at once through error_exit, whose text goes on the row below
+// dialogue_row, so that it covers nothing the dialogue wrote.
+int take_key(int dialogue_row);
+
+// Runs the clock until a key is waiting, then takes it, as take_key does.
+int read_key_with_clock(int dialogue_row);
 
 // True for 'y' and 'Y', which take what a list or the Dial line offers.
 constexpr bool takes_offer(int key) { return key == 'y' || key == 'Y'; }

@@ -53,7 +53,7 @@ int select_entry(const DialDirectory& directory) {
         Screen::move_to(dial_row, 1);
         if (!directory.is_empty(index)) {
             write_dial_line(*directory.layout, directory.entry(index));
-            int key = read_key_with_clock();
+            int key = read_key_with_clock(dial_row);
             if (key == key_esc) return no_choice;
             if (takes_offer(key)) {
                 Screen::move_to(dial_row, mark_column);

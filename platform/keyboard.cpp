@@ -90,7 +90,7 @@ int Keyboard::key_waiting() { return keyboard.code_count > 0 || keyboard.ended ?
 
 int Keyboard::read_key() {
     while (Keyboard::key_waiting() == 0) Keyboard::wait_for_key_until(monotonic_ns() + second_ns);
-    if (keyboard.code_count == 0) return key_esc;  // input has ended
+    if (keyboard.code_count == 0) return key_input_ended;
     int code = keyboard.codes[keyboard.code_start];
     keyboard.code_start = (keyboard.code_start + 1) % ring_room;
     --keyboard.code_count;

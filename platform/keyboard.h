@@ -1,6 +1,7 @@
 // The keyboard: one character code 0-255 per call. A key without a character
 // code (cursor, editing and function keys) comes as 0 followed by its PC scan
-// code. Once input has ended, every read gives ESC (27).
+// code. The end of input (end of file, a hangup, a read error) is no key: it
+// is reported as key_input_ended once every key before it has been read.
 #pragma once
 
 #include "charset.h"
@@ -9,6 +10,9 @@
 constexpr int key_bsp = 8;
 constexpr int key_cr = 13;
 constexpr int key_esc = 27;
+
+// What read_key gives once the input has ended; no key has this code.
+constexpr int key_input_ended = -1;
 
 namespace Keyboard {
 
@@ -19,8 +23,8 @@ void start(int input_fd, const Charset& charset);
 // has been read, which neither waits nor reads.
 int key_waiting();
 
-// The next key code, waiting for one if none is waiting; ESC once the input
-// has ended.
+// The next key code, waiting for one if none is waiting; key_input_ended once
+// the input has ended.
 int read_key();
 
 // Shows what has been drawn and waits until a key is waiting, the input has

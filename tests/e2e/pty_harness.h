@@ -35,6 +35,8 @@ struct PtyLaunch {
     int columns = 80;
     bool stdin_at_eof = false;         // stdin from /dev/null, stdout still the terminal
     std::string stdin_path;            // stdin read from this file instead of the terminal
+    bool stdin_piped = false;          // stdin is a pipe that holds stdin_text and is then closed, as printf | does
+    std::string stdin_text;
     bool close_stdin = false;          // the program starts with descriptor 0 closed
     bool close_stdout = false;         // the program starts with descriptor 1 closed
     bool stdout_to_pipe = false;       // stdout is a pipe the session reads, which it can stop reading
@@ -78,6 +80,10 @@ PtyLaunch faketime_launch(const std::string& start, PtyLaunch launch);
 // With stdout_to_pipe: fills the pipe and stops reading it, as a terminal does
 // that no longer takes output.
 void freeze_output(PtySession& session);
+
+// Closes the terminal's master side, as closing its window or losing the link
+// does: the program's terminal is hung up, and the screen is seen no more.
+void hang_up(PtySession& session);
 
 // With a job: brings it to the foreground and resumes it, as the shell's fg does.
 void bring_to_foreground(PtySession& session);

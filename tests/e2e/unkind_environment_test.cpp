@@ -22,7 +22,7 @@ PtyLaunch sample_run(const TempDir& dir) {
 }
 
 // Where a run stands when it is interrupted.
-enum class Phase { dial_line, script_list, time_prompt, countdown, endless_input, frozen_output };
+enum class Phase { dial_line, script_question, script_list, time_prompt, countdown, endless_input, frozen_output };
 
 struct PhaseCase {
     Phase phase;
@@ -44,6 +44,7 @@ void reach(PtySession& session, Phase phase) {
     }
     send_keys(session, "y");
     ASSERT_TRUE(wait_row_contains(session, 5, "Do you want to add a script file? [Yn]"));
+    if (phase == Phase::script_question) return;
     if (phase == Phase::script_list) {
         send_keys(session, "y");
         ASSERT_TRUE(wait_row_is(session, 5, "Select this command [yn] ==> LOGIN"));
@@ -99,6 +100,38 @@ INSTANTIATE_TEST_SUITE_P(EveryPhase, EndingSignal,
                                          PhaseCase{Phase::endless_input, "EndlessInput", 5},
                                          PhaseCase{Phase::frozen_output, "FrozenOutput", 0}),
                          [](const testing::TestParamInfo<PhaseCase>& param_info) { return param_info.param.name; });
+
+// A window closed, or a link dropped, hangs the terminal up: the end of input
+// and SIGHUP reach the program in either order. Either way the run ends at
+// once, by SIGHUP or with status 4, and the dial file stays as it was at that
+// moment; under nohup (SIGHUP ignored) the end of input alone ends it, and
+// the program neither writes nor waits on.
+TEST(WindowClosed, EndsTheRunAndWritesNothingMore) {
+    for (bool hangup_ignored : {false, true}) {
+        for (const auto& [phase, where] : {std::pair{Phase::dial_line, "at the Dial line"},
+                                           {Phase::script_question, "at the script question"},
+                                           {Phase::script_list, "in the script list"},
+                                           {Phase::time_prompt, "at the time prompt"},
+                                           {Phase::countdown, "in the countdown"}}) {
+            SCOPED_TRACE(std::string(hangup_ignored ? "SIGHUP ignored, " : "SIGHUP at its default, ") + where);
+            TempDir dir;
+            PtyLaunch launch = sample_run(dir);
+            if (hangup_ignored)
+                launch.command.insert(launch.command.begin(), {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""});
+            PtySession session(launch);
+            ASSERT_NO_FATAL_FAILURE(reach(session, phase));
+            Bytes before = read_file(dir.file("phone.dir"));
+
+            hang_up(session);
+            ASSERT_TRUE(wait_exit(session, 5000));
+            if (hangup_ignored)
+                EXPECT_TRUE(exited_with(session, 4));
+            else
+                EXPECT_TRUE(killed_by(session, SIGHUP) || exited_with(session, 4));
+            EXPECT_EQ(read_file(dir.file("phone.dir")), before);
+        }
+    }
+}
 
 // The cursor after the two exits: on the row below the last text, or where the
 // run left the text position when that is lower.

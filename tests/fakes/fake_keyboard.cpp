@@ -44,7 +44,7 @@ int Keyboard::read_key() {
         fake_clock_tick();
     }
     check_stop();
-    if (next_entry >= script.size()) return key_esc;
+    if (next_entry >= script.size()) return key_input_ended;
     return script[next_entry++];
 }
 

@@ -98,13 +98,16 @@ TEST_F(KeyboardTest, BurstBeyondTheRingKeepsEveryCodeInOrder) {
     EXPECT_EQ(Keyboard::key_waiting(), 0);
 }
 
-TEST_F(KeyboardTest, EndOfInputIsEscapeForEveryRead) {
-    type("n");
+// The end of input is no key: an ESC typed before it is still the ESC key,
+// and then every read tells the end.
+TEST_F(KeyboardTest, EndOfInputIsNoKey) {
+    type("n\x1b");
     end_input();
     EXPECT_EQ(Keyboard::read_key(), 'n');
+    EXPECT_EQ(Keyboard::read_key(), key_esc);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(Keyboard::read_key(), key_esc);
         EXPECT_NE(Keyboard::key_waiting(), 0);
+        EXPECT_EQ(Keyboard::read_key(), key_input_ended);
     }
 }
 
