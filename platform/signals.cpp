@@ -1,9 +1,11 @@
 // The signals. Those whose default ends the process end it at once, wherever
-// the program is: the handler writes the restore bytes prepared after the
-// last flush, puts the terminal's input modes back, and dies by the signal it
-// got. All it does is async-signal-safe. Those that stop, resume or resize
-// the program are only noted; they are blocked except inside the terminal's
-// one wait (ppoll), where the screen model can be used.
+// the program is: the handler puts the terminal's input modes back first, then
+// writes the restore bytes prepared after the last flush, and dies by the
+// signal it got. All it does is async-signal-safe, and its own writes raise
+// no signal: a broken pipe under them is ignored, so it cannot die of that
+// instead. Those that stop, resume or resize the program are only noted; they
+// are blocked except inside the terminal's one wait (ppoll), where the screen
+// model can be used.
 #include "signals.h"
 
 #include <poll.h>
@@ -82,11 +84,14 @@ void write_restore(const char* bytes) {
 }
 
 // The handler of the ending signals. SA_RESETHAND has put the default action
-// back and SA_NODEFER lets the raised signal in at once.
+// back (for SIGPIPE it is put back again after the writes) and SA_NODEFER
+// lets the raised signal in at once.
 void end_by_signal(int signal_number) {
     if (terminal_held != 0 && terminal_is_ours()) {
-        write_restore(restore_bytes[restore_current]);
         if (held.input_is_tty) tcsetattr(held.input_fd, TCSANOW, &held.modes);
+        set_action(SIGPIPE, SIG_IGN, 0);
+        write_restore(restore_bytes[restore_current]);
+        set_action(signal_number, SIG_DFL, 0);
     }
     raise(signal_number);
 }

@@ -469,6 +469,17 @@ testing::AssertionResult wait_stopped(PtySession& session, int timeout_ms) {
     }
 }
 
+testing::AssertionResult wait_ended(PtySession& session, pid_t pid, int timeout_ms) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        char state = process_state(pid);
+        if (state == 0 || state == 'Z') return testing::AssertionSuccess();
+        long left = remaining_ms(deadline);
+        if (left <= 0) return failure(session, "gave up waiting for process " + std::to_string(pid) + " to end");
+        pump(session, static_cast<int>(std::min(left, 20L)));
+    }
+}
+
 testing::AssertionResult exited_with(const PtySession& session, int code) {
     if (session.reaped && WIFEXITED(session.wait_status) && WEXITSTATUS(session.wait_status) == code)
         return testing::AssertionSuccess();

@@ -126,6 +126,9 @@ testing::AssertionResult wait_exit(PtySession& session, int timeout_ms = default
 // Pumps until the program is stopped (state T), as after Ctrl-Z.
 testing::AssertionResult wait_stopped(PtySession& session, int timeout_ms = default_deadline_ms);
 
+// Pumps until another process (not the program) has ended: gone, or a zombie.
+testing::AssertionResult wait_ended(PtySession& session, pid_t pid, int timeout_ms = default_deadline_ms);
+
 // Success when the reaped program ended with this exit code.
 testing::AssertionResult exited_with(const PtySession& session, int code);
 

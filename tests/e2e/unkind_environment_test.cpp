@@ -133,6 +133,49 @@ TEST(WindowClosed, EndsTheRunAndWritesNothingMore) {
     }
 }
 
+// The program's output piped to a reader that goes away: the signal that ends
+// the program (SIGPIPE at its next write, or SIGTERM sent after the reader
+// was killed) must not be lost to a second SIGPIPE raised by the restore's
+// own writes, and the terminal's input modes are the shell's again
+// afterwards, as stty -g tells before and after the run.
+TEST(BrokenPipe, TheTerminalIsGivenBackAfterTheReaderWentAway) {
+    // The shell script that runs the program ($1), with the modes before and after.
+    auto around = [](const std::string& pipeline) { return "stty -g >before\n" + pipeline + "\nstty -g >after\n"; };
+    const std::string scripts[] = {
+        // head takes the start of the first frame and ends: SIGPIPE at the next write.
+        around("\"$1\" phone.dir | head -c 10 >/dev/null"),
+        // The reader is killed, then the program is sent SIGTERM.
+        around("sh -c 'echo $$ >program.pid; exec \"$0\" phone.dir' \"$1\""
+               " | sh -c 'echo $$ >reader.pid; exec sleep 60'"),
+    };
+    for (const std::string& script : scripts) {
+        SCOPED_TRACE(script);
+        TempDir dir;
+        write_file(dir.file("phone.dir"), sample_directory(release20));
+        write_file(dir.file("run.sh"), Bytes(script.begin(), script.end()));
+        PtySession session(program_launch("/bin/sh", {"run.sh", edition20.program}, dir.path));
+        auto appears = [&](const std::string& name) {
+            for (int waited = 0; waited < default_deadline_ms && read_file(dir.file(name)).empty(); waited += 50)
+                pump(session, 50);
+            return !read_file(dir.file(name)).empty();
+        };
+        if (script.find("reader.pid") != std::string::npos) {
+            ASSERT_TRUE(appears("program.pid") && appears("reader.pid"));
+            pump(session, 300);  // the program takes the terminal over
+            Bytes reader = read_file(dir.file("reader.pid"));
+            Bytes program = read_file(dir.file("program.pid"));
+            const pid_t reader_pid = std::stoi(std::string(reader.begin(), reader.end()));
+            ASSERT_EQ(kill(reader_pid, SIGKILL), 0);
+            ASSERT_TRUE(wait_ended(session, reader_pid));  // the pipe is broken from now on
+            ASSERT_EQ(kill(std::stoi(std::string(program.begin(), program.end())), SIGTERM), 0);
+        }
+        ASSERT_TRUE(appears("after"));
+        ASSERT_TRUE(appears("before"));
+        EXPECT_EQ(read_file(dir.file("after")), read_file(dir.file("before")));
+        ASSERT_TRUE(wait_exit(session));
+    }
+}
+
 // The cursor after the two exits: on the row below the last text, or where the
 // run left the text position when that is lower.
 TEST(WayOut, ExitsLeaveTheCursorOnALineOfItsOwn) {
