@@ -6,9 +6,11 @@
 // keyboard is a look.
 #include "keyboard.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "clock.h"
@@ -20,8 +22,20 @@ namespace {
 // The most bytes read at once.
 constexpr std::size_t read_room = 4096;
 
-// The key wait: how long the rest of a key is waited for.
-constexpr long key_wait_ns = 50'000'000;
+// The key wait: ESCDELAY when set, as terminal programs take it, else at least
+// this long, and longer on a slow line, where the bytes of one key come apart.
+constexpr long shortest_key_wait_ns = 50'000'000;
+constexpr long longest_escdelay_ms = 10'000;
+constexpr long characters_waited_for = 4;
+constexpr long bits_per_character = 10;  // a start bit, eight data bits, a stop bit
+
+// The line speeds at which four characters take longer than the shortest key wait.
+struct LineSpeed {
+    speed_t speed;
+    long bits_per_second;
+};
+constexpr LineSpeed slow_speeds[] = {{B50, 50},   {B75, 75},   {B110, 110}, {B134, 134},
+                                     {B150, 150}, {B200, 200}, {B300, 300}, {B600, 600}};
 
 constexpr std::size_t ring_room = 8;  // decoded codes not yet read
 
@@ -29,6 +43,7 @@ struct KeyboardState {
     int fd = -1;                 // the input; none until started
     Charset charset{};           // what the typed bytes are in
     KeyDecoder decoder{};
+    long key_wait_ns = shortest_key_wait_ns;
     long last_input_ns = 0;      // when bytes last came
     unsigned char bytes[read_room];  // read but not yet decoded, from byte_start: the ring was full
     std::size_t byte_start = 0;
@@ -40,6 +55,32 @@ struct KeyboardState {
 };
 
 KeyboardState keyboard;
+
+// ESCDELAY in nanoseconds, or -1 when it is not set to a whole number of
+// milliseconds. A longer delay than the longest is cut to it.
+long escdelay_ns() {
+    const char* text = std::getenv("ESCDELAY");
+    if (text == nullptr || *text == '\0') return -1;
+    long ms = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return -1;
+        if (ms < longest_escdelay_ms) ms = ms * 10 + (*p - '0');
+    }
+    return (ms < longest_escdelay_ms ? ms : longest_escdelay_ms) * 1'000'000;
+}
+
+// The key wait for the input: ESCDELAY, else the time four characters take at
+// its speed when a terminal has one, but never less than the shortest.
+long key_wait_for(int fd) {
+    if (long delay = escdelay_ns(); delay >= 0) return delay;
+    termios modes{};
+    if (tcgetattr(fd, &modes) != 0) return shortest_key_wait_ns;
+    const speed_t speed = cfgetispeed(&modes);
+    for (const LineSpeed& slow : slow_speeds)
+        if (slow.speed == speed)
+            return characters_waited_for * bits_per_character * second_ns / slow.bits_per_second;
+    return shortest_key_wait_ns;
+}
 
 // Adds decoded codes to the ring.
 void add_codes(const DecodedKey& key) {
@@ -83,6 +124,7 @@ void Keyboard::start(int input_fd, const Charset& charset) {
     keyboard = KeyboardState{};
     keyboard.fd = input_fd;
     keyboard.charset = charset;
+    keyboard.key_wait_ns = key_wait_for(input_fd);
     if (input_fd < 0) keyboard.ended = true;
 }
 
@@ -103,7 +145,7 @@ int Keyboard::read_key() {
 void Keyboard::wait_for_key_until(long deadline_ns) {
     while (Keyboard::key_waiting() == 0) {
         const bool rest_awaited = decoder_waits(keyboard.decoder);
-        const long settle_ns = keyboard.last_input_ns + key_wait_ns;
+        const long settle_ns = keyboard.last_input_ns + keyboard.key_wait_ns;
         const long until = rest_awaited && settle_ns < deadline_ns ? settle_ns : deadline_ns;
         const Terminal::WaitOutcome outcome = Terminal::wait_readable(keyboard.fd, until);
         if (outcome == Terminal::WaitOutcome::job_signal) return;

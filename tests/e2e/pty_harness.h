@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -43,6 +44,7 @@ struct PtyLaunch {
     bool as_job = false;               // shorthand for JobControl::foreground_job
     JobControl job_control = JobControl::none;
     long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it; -1 for none
+    speed_t line_speed = 0;            // the terminal's line speed (B300 ...), as a serial line has; 0 leaves it
     std::vector<std::string> environment;  // NAME=value added to, or replacing, the default environment
     std::string terminal_prelude;      // bytes the terminal has seen before the program starts
 };

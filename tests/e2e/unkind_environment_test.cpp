@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <thread>
 
 #include "dial_fixture.h"
 #include "editions.h"
@@ -315,6 +316,54 @@ TEST(NoControllingTerminal, DiscardedStopCarriesOn) {
     ASSERT_TRUE(wait_exit(session, 6000));
     EXPECT_TRUE(exited_with(session, 0));
     EXPECT_TRUE(terminal_given_back(session));
+}
+
+// A line, and how far apart the bytes of an arrow key come over it.
+struct LineCase {
+    const char* what;
+    speed_t speed;
+    std::vector<std::string> environment;
+    int pause_ms;  // between the ESC and the rest of the key
+    bool one_key;  // whether the program is to take them as one key
+};
+
+// Types ESC, then the rest of an arrow key after the pause, at the time
+// prompt: one key is ignored there, while an ESC of its own gives up.
+void type_split_arrow(const LineCase& line) {
+    TempDir dir;
+    PtyLaunch launch = sample_run(dir);
+    launch.line_speed = line.speed;
+    launch.environment = line.environment;
+    PtySession session(launch);
+    ASSERT_NO_FATAL_FAILURE(reach(session, Phase::time_prompt));
+    send_keys(session, "\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(line.pause_ms));
+    send_keys(session, "[A");
+    if (line.one_key) {
+        send_keys(session, "7");
+        ASSERT_TRUE(wait_row_is(session, 11, std::string(time_prompt) + "7"));
+        ASSERT_TRUE(escape_gives_up(session));
+    } else {
+        ASSERT_TRUE(wait_exit(session));
+        EXPECT_TRUE(exited_with(session, 4));
+    }
+}
+
+// Over a slow line the bytes of one key come apart. At 300 baud, where four
+// characters take 133 ms, or with ESCDELAY=200 at any speed, an ESC and the
+// rest of an arrow key 60 ms later are still the arrow key. At the usual
+// speed a lone ESC is taken at once, so the rest of the key coming 300 ms
+// later finds the run given up.
+TEST(SlowLine, TheKeyWaitFitsTheLine) {
+    const LineCase lines[] = {
+        {"300 baud", B300, {}, 60, true},
+        {"ESCDELAY=200", 0, {"ESCDELAY=200"}, 60, true},
+        {"the usual speed", 0, {}, 300, false},
+    };
+    for (const LineCase& line : lines) {
+        SCOPED_TRACE(line.what);
+        type_split_arrow(line);
+    }
 }
 
 // Under a file-size limit below the dial slot the write-back fails with its
