@@ -238,11 +238,21 @@ Step in_ground(KeyDecoder& decoder, Character c) {
     }
     switch (c.value) {
     case esc: decoder.mode = DecoderMode::escape; return nothing;
-    case '\r': case '\n': return key(13);
+    case '\r': decoder.mode = DecoderMode::after_cr; return key(13);
+    case '\n': return key(13);
     case 0x7F: case 0x08: return key(8);
     case 0: return scan_key(3);
     default: return key(c.value);
     }
+}
+
+// After a CR: terminals in newline mode, telnet and terminal servers send
+// Enter as CR LF or CR NUL, so either second byte belongs to the Enter
+// already given. Anything else starts the next key.
+Step after_cr(KeyDecoder& decoder, Character c) {
+    decoder.mode = DecoderMode::ground;
+    if (c.kind == CharacterKind::ascii && (c.value == '\n' || c.value == 0)) return nothing;
+    return take_again;
 }
 
 // After ESC. No sequence starts ESC ESC or ESC and a C1 control, so the first
@@ -362,6 +372,7 @@ Step in_string_escape(KeyDecoder& decoder, Character c) {
 Step take_in_mode(KeyDecoder& decoder, Character c) {
     switch (decoder.mode) {
     case DecoderMode::ground: return in_ground(decoder, c);
+    case DecoderMode::after_cr: return after_cr(decoder, c);
     case DecoderMode::escape: return after_escape(decoder, c);
     case DecoderMode::sequence: return in_sequence(decoder, c);
     case DecoderMode::linux_key: return in_linux_key(decoder, c);

@@ -11,6 +11,7 @@
 // Where the decoder stands between two bytes.
 enum class DecoderMode : unsigned char {
     ground,          // between keys
+    after_cr,        // a CR was Enter: an LF or NUL right after it is part of that Enter
     escape,          // after ESC: the ESC key, a control, or Alt with a key
     sequence,        // in a control sequence (CSI, SS3): parameters up to the final byte
     linux_key,       // after CSI [: a letter names one of the Linux console's F1-F5
@@ -60,8 +61,9 @@ struct DecodedKey {
 // key are taken whole and give nothing.
 DecodedKey decode_key(KeyDecoder& decoder, const unsigned char* bytes, std::size_t length, const Charset& charset);
 
-// True while the bytes taken may be the start of a longer sequence: the
-// keyboard then waits a moment for more (its key wait) before it settles them.
+// True while the bytes taken may be the start of a longer sequence, or of an
+// Enter of two bytes: the keyboard then waits a moment for more (its key
+// wait) before it settles them.
 bool decoder_waits(const KeyDecoder& decoder);
 
 // Settles what the decoder holds when no more bytes came within the key wait:

@@ -1,9 +1,9 @@
 // The keyboard, read from the descriptor it is started on. Bytes are decoded
 // into PC key codes as they arrive. When they stop where more may follow (an
-// ESC that may start a sequence), the rest is waited for briefly, the key
-// wait, and then what is held is settled: a lone ESC is the ESC key. Only the
-// wait reads, and it reads only what the input holds, so every look at the
-// keyboard is a look.
+// ESC that may start a sequence, a CR that an LF may follow), the rest is
+// waited for briefly, the key wait, and then what is held is settled: a lone
+// ESC is the ESC key. Only the wait reads, and it reads only what the input
+// holds, so every look at the keyboard is a look.
 #include "keyboard.h"
 
 #include <termios.h>

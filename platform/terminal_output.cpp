@@ -12,8 +12,9 @@ namespace {
 
 // What a repaint starts with. Another program may have left the terminal in
 // modes that garble the screen or make it send what no key sends: these go off
-// first (mouse reports, focus events, bracketed paste, insert mode, origin mode
-// and any scroll region, a G0 set other than ASCII or the G1 set shifted in).
+// first (mouse reports, focus events, bracketed paste, insert mode, newline
+// mode, which makes Enter send CR LF, origin mode and any scroll region, a G0
+// set other than ASCII or the G1 set shifted in).
 // Then autowrap goes off, so writing the bottom-right cell never scrolls, and
 // the screen is cleared in the terminal's own colours.
 constexpr const char repaint_start[] =
@@ -21,6 +22,7 @@ constexpr const char repaint_start[] =
     "\x1b[?1004l"
     "\x1b[?2004l"
     "\x1b[4l"
+    "\x1b[20l"
     "\x1b[?6l"
     "\x1b[r"
     "\x1b(B\x0f"

@@ -92,6 +92,14 @@ const KeyCase single_keys[] = {
     {"~", {'~'}},
     {"\r", {13}},
     {"\n", {13}},
+    // Enter as telnet, terminal servers and terminals in newline mode send it
+    {"\r\n", {13}},
+    {std::string("\r\0", 2), {13}},
+    {"\r\r", {13, 13}},
+    {"\n\n", {13, 13}},
+    {"\n\r", {13, 13}},
+    {"\r\n\n", {13, 13}},
+    {"\r\n\r\n", {13, 13}},
     {"\x7f", {8}},
     {"\b", {8}},
     // Ctrl-@ arrives as a NUL byte; a lone 0 would swallow the next key as its scan code.
@@ -309,6 +317,8 @@ struct PausedCase {
 };
 
 const PausedCase paused_streams[] = {
+    {{"\r", "", "\n"}, {13, 13}},                    // an LF long after a CR is an Enter of its own
+    {{"\r", "", std::string(1, '\0')}, {13, 0, 3}},  // and a NUL is Ctrl-@
     {{"\x1b", "", "[A"}, {27, '[', 'A'}},             // the rest of a key too late: ESC, then what came
     {{"\x1b[", "", "A"}, {'A'}},                      // an unfinished sequence is dropped
     {{"\x1b]0;title", "", "x"}, {'x'}},               // and an unfinished string
@@ -325,7 +335,7 @@ TEST(KeyDecoder, APauseSettlesWhatIsHeld) {
 }
 
 // The decoder waits for more exactly while what it took may go on: after an
-// ESC, inside a sequence or string, and inside a character.
+// ESC, inside a sequence or string, inside a character, and after a CR.
 TEST(KeyDecoder, WaitsWhileWhatItTookMayGoOn) {
     struct Case {
         std::string bytes;
@@ -334,7 +344,7 @@ TEST(KeyDecoder, WaitsWhileWhatItTookMayGoOn) {
     };
     const Case cases[] = {
         {"\x1b", true, {27}}, {"\x1b[1;5", true, {}}, {"\x1b]0;t", true, {}}, {"\xe2\x96", true, {}},
-        {"\r", false, {}},    {"a", false, {}},        {"\x1b[A", false, {}},   {"\x1b]0;t\x07", false, {}},
+        {"\r", true, {}},     {"a", false, {}},        {"\x1b[A", false, {}},   {"\x1b]0;t\x07", false, {}},
         {"\n", false, {}},
     };
     for (const Case& c : cases) {

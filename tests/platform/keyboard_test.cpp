@@ -1,12 +1,13 @@
 // The real keyboard and the real wait, reading from a pipe: the ESC timeout,
 // a sequence split by a pause, codes beyond what the ring holds at once, the
-// end of input, a string longer than a read, and the
+// end of input, an Enter of two bytes, a string longer than a read, and the
 // wait's wake-up on a key and at the end of the second read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -108,6 +109,29 @@ TEST_F(KeyboardTest, EndOfInputIsNoKey) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_NE(Keyboard::key_waiting(), 0);
         EXPECT_EQ(Keyboard::read_key(), key_input_ended);
+    }
+}
+
+// An LF that comes within the key wait after a CR is part of the same Enter;
+// one that comes after a longer pause is an Enter of its own. The key wait is
+// set long (ESCDELAY) so that a loaded machine cannot blur the two.
+TEST_F(KeyboardTest, CarriageReturnAndLineFeedAreOneEnterUnlessApart) {
+    setenv("ESCDELAY", "300", 1);
+    Keyboard::start(keys[0], charset_named("UTF-8"));
+    unsetenv("ESCDELAY");
+    for (int pause_ms : {10, 600}) {
+        SCOPED_TRACE(pause_ms);
+        std::thread typist([this, pause_ms] {
+            type("\r");
+            std::this_thread::sleep_for(milliseconds(pause_ms));
+            type("\nq");
+        });
+        std::vector<int> codes;
+        do codes.push_back(Keyboard::read_key());
+        while (codes.back() != 'q');
+        typist.join();
+        const std::vector<int> expected = pause_ms < 300 ? std::vector<int>{13, 'q'} : std::vector<int>{13, 13, 'q'};
+        EXPECT_EQ(codes, expected);
     }
 }
 

@@ -310,12 +310,13 @@ TEST(TerminalOutput, MovedTextPositionAloneMovesTheCursor) {
 
 // What an earlier program may have left on: insert mode, origin mode with a
 // scroll region, the line-drawing set in G0 and G1 with G1 shifted in, autowrap,
-// mouse reports, focus events and bracketed paste. After a repaint the screen
-// and every later change must show right, and neither a focus change nor a
-// paste may make the terminal send anything; every mouse report goes off.
+// newline mode, mouse reports, focus events and bracketed paste. After a
+// repaint the screen and every later change must show right, neither a focus
+// change nor a paste may make the terminal send anything, Enter must send a
+// CR alone, and every mouse report goes off.
 TEST(TerminalOutput, RepaintPutsBackTheModesAnEarlierProgramLeftOn) {
     VtermScreen terminal(screen_rows, screen_columns);
-    terminal.feed("\x1b[4h\x1b[5;20r\x1b[?6h\x1b(0\x1b)0\x0e\x1b[?7h");
+    terminal.feed("\x1b[4h\x1b[5;20r\x1b[?6h\x1b(0\x1b)0\x0e\x1b[?7h\x1b[20h");
     terminal.feed("\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?1004h\x1b[?2004h");
     ScreenCells now = busy_screen();
     terminal.feed(rendered(blank_screen(), now, true));
@@ -337,6 +338,8 @@ TEST(TerminalOutput, RepaintPutsBackTheModesAnEarlierProgramLeftOn) {
     vterm_keyboard_start_paste(terminal.vt);
     vterm_keyboard_end_paste(terminal.vt);
     EXPECT_EQ(terminal.replies, "");
+    vterm_keyboard_key(terminal.vt, VTERM_KEY_ENTER, VTERM_MOD_NONE);
+    EXPECT_EQ(terminal.replies, "\r");
 
     // The scroll region is the whole screen again: the restore's line feed on
     // the last row scrolls, and the shell writes below the program's text.
