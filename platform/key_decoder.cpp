@@ -41,6 +41,7 @@ constexpr KeySequence key_sequences[] = {
     {csi,          0,      'D',   75},  // Left
     {csi,          0,      'H',   71},  // Home      xterm
     {csi,          0,      'F',   79},  // End       xterm
+    {csi,          0,      'Z',   15},  // Shift-Tab xterm, rxvt, Linux
     {ss3,          0,      'A',   72},  // Up        xterm, cursor keys in application mode
     {ss3,          0,      'B',   80},  // Down
     {ss3,          0,      'C',   77},  // Right

@@ -153,12 +153,12 @@ void take_over() {
 }
 
 // Gives the terminal back as the shell left it, with the screen contents kept
-// and the cursor on a line of its own below them: the last frame goes out,
-// then the restore.
+// and the cursor on a line of its own below them. The last frame and the
+// restore go out in one drain, so a terminal that takes nothing holds the
+// program up for the drain's patience once.
 void give_back() {
     if (!terminal.output_gone) {
         render_changes(terminal.shown, Screen::cells(), terminal.pending);
-        drain_output();
         render_restore(terminal.shown.cells, terminal.shown.size, terminal.pending);
         drain_output();
     }

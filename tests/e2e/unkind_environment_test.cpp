@@ -249,6 +249,23 @@ TEST(FrozenTerminal, CountdownStillArrives) {
     EXPECT_TRUE(exited_with(session, 0));
 }
 
+// A terminal that takes nothing holds the exit up once, for the 2 s the last
+// frame and the restore are given together: well under the 4 s that two
+// such waits would take.
+TEST(FrozenTerminal, HoldsTheExitUpForTwoSecondsAtMost) {
+    TempDir dir;
+    PtyLaunch launch = sample_run(dir);
+    launch.stdout_to_pipe = true;
+    PtySession session(launch);
+    ASSERT_NO_FATAL_FAILURE(reach(session, Phase::frozen_output));
+    send_keys(session, "\x1b");
+    auto sent = std::chrono::steady_clock::now();
+    while (!session.reaped && std::chrono::steady_clock::now() - sent < std::chrono::seconds(10)) pump(session, 20);
+    auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    EXPECT_TRUE(exited_with(session, 4));
+    EXPECT_LT(taken.count(), 3500);
+}
+
 // Keys that arrive without a pause: a stop is acted on between them, and the
 // run goes on after the resume until a signal ends it.
 TEST(EndlessInput, StopAndResumeBetweenKeys) {

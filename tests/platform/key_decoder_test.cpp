@@ -115,6 +115,7 @@ const KeyCase single_keys[] = {
     {"\x1bOD", {0, 75}},
     {"\x1b[H", {0, 71}},
     {"\x1b[F", {0, 79}},
+    {"\x1b[Z", {0, 15}},        // Shift-Tab
     {"\x1bOH", {0, 71}},
     {"\x1bOF", {0, 79}},
     // Editing keys: the ESC [ n ~ family (VT220, Linux console, rxvt)
@@ -180,7 +181,6 @@ const KeyCase single_keys[] = {
     {"\x1b[99~", {}},
     {"\x1b[25~", {}},
     {"\x1b[200~", {}},            // start of a bracketed paste
-    {"\x1b[Z", {}},               // Shift-Tab
     {"\x1b[E", {}},               // keypad 5
     {"\x1b[2A", {}},
     {"\x1b[?1;2c", {}},           // a device attributes answer
