@@ -38,7 +38,8 @@ struct KeyDecoder {
 
     // The control sequence under way.
     Introducer introducer = Introducer::csi;
-    int numbers[2] = {0, 0};  // its first two parameters, 0 where none was given
+    int numbers[2] = {0, 0};  // its first two parameters, 0 where none was given (a report of
+                              // the cursor's position, ESC [ row ; column R, carries both)
     int parameter = 0;        // which parameter the digits go to: 1 after the first ';'
     int length = 0;           // parameter bytes so far, counted up to a cap
     bool only_numbers = true;  // nothing but digits, ';' and ':' so far

@@ -408,8 +408,9 @@ namespace {
 
 // Reports and replies a terminal sends besides keys (a mouse left reporting by
 // an earlier program, answers to colour and status queries, strings of any
-// length) are taken whole and dropped: at the Dial line none of their bytes
-// declines or takes an entry, at the time prompt none types a digit.
+// length, longer than a read too) are taken whole and dropped: at the Dial
+// line none of their bytes declines or takes an entry, at the time prompt
+// none types a digit.
 TEST(TerminalReports, NoPartOfThemArrivesAsKeys) {
     const std::string reports[] = {
         std::string("\x1b[M ") + static_cast<char>(32 + 57) + static_cast<char>(32 + 4),  // X10 click at column 57: a 'Y'
@@ -419,6 +420,7 @@ TEST(TerminalReports, NoPartOfThemArrivesAsKeys) {
         "\x1bP1$r0m\x1b\\",                                                              // a DCS status reply
         "\x1b[" + std::string(40, '1') + ";2y",                                          // a CSI longer than 32 bytes
         "\xc2\x9b" "?62;1c" "\xc2\x9d" "0;title\xc2\x9c",                                // C1 forms, as UTF-8 sends them
+        "\x1b]0;" + std::string(4200, 'x') + "y\x1b\\",                                      // a title longer than a read
     };
     std::string all;
     for (const std::string& report : reports) all += report;
