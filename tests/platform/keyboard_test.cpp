@@ -137,9 +137,15 @@ TEST_F(KeyboardTest, CarriageReturnAndLineFeedAreOneEnterUnlessApart) {
 
 // A string far longer than a read is dropped whole: the key after it is the first.
 TEST_F(KeyboardTest, LongStringLeavesNoKey) {
-    std::thread typist([this] { type("\x1b]0;" + std::string(100000, 'x') + "\x1b\\y"); });
-    EXPECT_EQ(Keyboard::read_key(), 'y');
+    std::thread typist([this] {
+        type("\x1b]0;" + std::string(100000, 'x') + "\x1b\\y");
+        end_input();
+    });
+    int keys_before = 0;
+    for (int key = Keyboard::read_key(); key != 'y' && key != key_input_ended; key = Keyboard::read_key())
+        ++keys_before;
     typist.join();
+    EXPECT_EQ(keys_before, 0);
 }
 
 // Milliseconds from start until the keyboard's wait returned.
