@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clock_panel.h"
 #include "exits.h"
+#include "key_wait.h"
 #include "keyboard.h"
 #include "screen.h"
 
@@ -75,7 +75,7 @@ CallTime enter_call_time() {
             Screen::move_to(prompt_row, input_column);
             Screen::write(blank_template);
 
-            key = Keyboard::read_key();
+            key = take_key(prompt_row);
             if (key == key_esc) error_exit();
             if (key >= '0' && key <= '9') {
                 echo(prompt_row, input_column++, key);

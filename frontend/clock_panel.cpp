@@ -1,11 +1,9 @@
-// The date and time panel on rows 2 and 3, and the wait for a key that keeps it
-// live. Every drawing reads the clock afresh and rewrites both lines.
+// The date and time panel on rows 2 and 3. Every drawing reads the clock
+// afresh and rewrites both lines.
 #include "clock_panel.h"
 
 #include <cstdio>
 
-#include "clock.h"
-#include "keyboard.h"
 #include "screen.h"
 
 namespace {
@@ -28,7 +26,7 @@ void write_padded_line(const char* text, int width) {
 
 }  // namespace
 
-void draw_clock_panel(short row, short foreground, short background) {
+TimeOfDay draw_clock_panel(short row, short foreground, short background) {
     char text[81];
     Screen::set_cursor_visible(0);
     // The time is read before the date, so around midnight one drawing may pair
@@ -45,17 +43,5 @@ void draw_clock_panel(short row, short foreground, short background) {
     std::snprintf(text, sizeof text, "Time: %u:%02u:%02u", unsigned{time.hour}, unsigned{time.minute},
                   unsigned{time.second});
     write_padded_line(text, time_width);
-}
-
-void run_clock_until_key() {
-    for (;;) {
-        draw_clock_panel(2, light_grey, blue);
-        if (Keyboard::key_waiting()) return;
-        Keyboard::wait_for_key_or_tick();
-    }
-}
-
-int read_key_with_clock() {
-    run_clock_until_key();
-    return Keyboard::read_key();
+    return time;
 }

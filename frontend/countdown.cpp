@@ -66,7 +66,9 @@ void run_countdown(const CallTime& target) {
     std::int32_t previous = no_sample;
     bool arrived = false;
     for (;;) {
-        draw_clock_panel(2, light_grey, blue);
+        // The panel reads the clock before the count does, so the wait ends
+        // with the panel's second, which ends first.
+        TimeOfDay shown = draw_clock_panel(2, light_grey, blue);
         std::int32_t count = draw_countdown(count_row, yellow, blue, target);
         arrived = count == 0 || passed_over(previous, count);
         if (arrived && count != 0) {
@@ -75,11 +77,12 @@ void run_countdown(const CallTime& target) {
         }
         previous = count;
         if (arrived || Keyboard::key_waiting()) break;
-        Keyboard::wait_for_key_or_tick();
+        Keyboard::wait_for_key_until(Clock::end_of_second(shown));
     }
     draw_clock_panel(2, bright_white, blue);
     Screen::move_to(base_row + 4, 1);
     if (arrived) call_now_exit();
+    // A key, or the end of input: either way the call is off.
     Keyboard::read_key();
     error_exit();
 }

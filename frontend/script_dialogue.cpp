@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clock_panel.h"
 #include "file_finder.h"
+#include "key_wait.h"
 #include "keyboard.h"
 #include "screen.h"
 
@@ -53,7 +53,7 @@ void attach_script(const DirectoryLayout& layout, std::span<unsigned char> field
 
     int answer = 0;
     while (answer != 'y' && answer != 'n') {
-        answer = read_key_with_clock();
+        answer = read_key_with_clock(row);
         if (answer == key_esc) return;
     }
     // The echo starts on the 'Y' of "[Yn]", which stands two columns before the
@@ -80,7 +80,7 @@ void attach_script(const DirectoryLayout& layout, std::span<unsigned char> field
         while (name_found) {
             store_base_name(finder.name, field);
             show_name(row, field);
-            int key = read_key_with_clock();
+            int key = read_key_with_clock(row);
             if (key == key_esc) {
                 field[0] = 0;
                 return;

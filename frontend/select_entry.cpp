@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clock_panel.h"
+#include "key_wait.h"
 #include "keyboard.h"
 #include "screen.h"
 
 namespace {
+
+constexpr int dial_row = 4;
+constexpr int mark_column = 8;  // the 'y' of "[yn]"
 
 // A field as a zero-terminated text; no field is longer than an entry.
 struct FieldText {
@@ -22,7 +25,7 @@ struct FieldText {
     }
 };
 
-// Writes the Dial line of an entry on row 4: exactly 80 characters, cut or
+// Writes the Dial line of an entry on its row: exactly 80 characters, cut or
 // padded with blanks. Every byte of the entry's texts shows as its glyph, line
 // ends too, so none of them can move the text off its row.
 void write_dial_line(const DirectoryLayout& layout, const DialEntry& entry) {
@@ -31,7 +34,7 @@ void write_dial_line(const DirectoryLayout& layout, const DialEntry& entry) {
                   FieldText(entry.number).text, FieldText(entry.script).text);
     char line[screen_columns + 1];
     std::snprintf(line, sizeof line, "%-*.*s", screen_columns, screen_columns, text);
-    Screen::move_to(4, 1);
+    Screen::move_to(dial_row, 1);
     Screen::write_glyphs(line);
 }
 
@@ -47,13 +50,13 @@ int select_entry(const DialDirectory& directory) {
     if (!any_entry_to_offer(directory)) return no_choice;
     int index = first_offered_entry;
     for (;;) {
-        Screen::move_to(4, 1);
+        Screen::move_to(dial_row, 1);
         if (!directory.is_empty(index)) {
             write_dial_line(*directory.layout, directory.entry(index));
-            int key = read_key_with_clock();
+            int key = read_key_with_clock(dial_row);
             if (key == key_esc) return no_choice;
             if (takes_offer(key)) {
-                Screen::move_to(4, 8);
+                Screen::move_to(dial_row, mark_column);
                 Screen::write("y] ");
                 return index;
             }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 
 struct CalendarDate {
     std::uint8_t day;       // 1 to 31
@@ -26,12 +25,15 @@ TimeOfDay now();
 // The local date, read now.
 CalendarDate today();
 
+// The moment, on the monotonic clock, at which the second of a reading of the
+// time of day ends: a wait until then lets the next drawing show the next
+// second. Now, when that second has already ended.
+long end_of_second(const TimeOfDay& reading);
+
 }  // namespace Clock
+
+constexpr long second_ns = 1'000'000'000;
 
 // Nanoseconds on the monotonic clock, for timing waits: it never jumps when
 // the time of day is set.
 long monotonic_ns();
-
-// The second of the latest reading of the time of day, in seconds since the
-// epoch; the keyboard times its wait for the next second from it.
-std::time_t clock_last_second();

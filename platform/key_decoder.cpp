@@ -4,20 +4,24 @@
 // sequence and control string a terminal may send (CSI, SS3, OSC, DCS, SOS, PM,
 // APC, mouse reports, in their 7-bit and 8-bit forms) is taken whole and
 // dropped unless it is a key, so no part of one reaches the program as keys.
+//
+// Decoding goes in two steps. Bytes first make characters: an ASCII byte, an
+// 8-bit control (C1: a raw byte 0x80-0x9F, or its UTF-8 form in a UTF-8
+// terminal), a character beyond ASCII, or bytes that make no character. Each
+// character is then taken by the state machine in the mode the decoder is in;
+// the rules of each mode are in its function below, after the key table.
 #include "key_decoder.h"
-
-#include <algorithm>
 
 #include "cp437.h"
 
 namespace {
 
-constexpr unsigned char esc = 0x1B;
-constexpr unsigned char bel = 0x07;
+constexpr int esc = 0x1B;
+constexpr int bel = 0x07;
 
-// How a key sequence starts: ESC [ (CSI), ESC O (SS3), or ESC [ [ (the Linux
-// console's F1-F5).
-enum class Introducer : unsigned char { csi, ss3, linux_csi };
+constexpr Introducer csi = Introducer::csi;
+constexpr Introducer ss3 = Introducer::ss3;
+constexpr Introducer linux_csi = Introducer::linux_csi;
 
 // One key sequence. number is the first parameter, 0 for none; any further
 // parameters (xterm's modifiers, as in ESC [ 1 ; 5 A) are ignored, so a
@@ -29,10 +33,6 @@ struct KeySequence {
     unsigned char scan;
 };
 
-constexpr Introducer csi = Introducer::csi;
-constexpr Introducer ss3 = Introducer::ss3;
-constexpr Introducer linux_csi = Introducer::linux_csi;
-
 constexpr KeySequence key_sequences[] = {
     // introducer  number  final  scan     key        sent by
     {csi,          0,      'A',   72},  // Up        xterm, rxvt, Linux
@@ -41,6 +41,7 @@ constexpr KeySequence key_sequences[] = {
     {csi,          0,      'D',   75},  // Left
     {csi,          0,      'H',   71},  // Home      xterm
     {csi,          0,      'F',   79},  // End       xterm
+    {csi,          0,      'Z',   15},  // Shift-Tab xterm, rxvt, Linux
     {ss3,          0,      'A',   72},  // Up        xterm, cursor keys in application mode
     {ss3,          0,      'B',   80},  // Down
     {ss3,          0,      'C',   77},  // Right
@@ -69,7 +70,7 @@ constexpr KeySequence key_sequences[] = {
     {ss3,          0,      'S',   62},  // F4
     {csi,          0,      'P',   59},  // F1        xterm with a modifier (ESC [ 1 ; 2 P)
     {csi,          0,      'Q',   60},  // F2
-    {csi,          0,      'R',   61},  // F3
+    {csi,          0,      'R',   61},  // F3        (ESC [ 1 ; 2 R; any other row;column R is a cursor report)
     {csi,          0,      'S',   62},  // F4
     {csi,          11,     '~',   59},  // F1        rxvt, VT220
     {csi,          12,     '~',   60},  // F2
@@ -90,24 +91,6 @@ constexpr KeySequence key_sequences[] = {
     {linux_csi,    0,      'E',   63},  // F5
 };
 
-// A decoded key of one code.
-DecodedKey one_code(std::size_t consumed, int code) { return {DecodeStatus::complete, consumed, {code, 0}, 1}; }
-
-// A decoded key that has no character code: 0, then the scan code.
-DecodedKey scan_code(std::size_t consumed, int scan) { return {DecodeStatus::complete, consumed, {0, scan}, 2}; }
-
-// Bytes taken and dropped.
-DecodedKey swallowed(std::size_t consumed) { return {DecodeStatus::complete, consumed, {0, 0}, 0}; }
-
-// Bytes that may still become a key: wait for more, or when idle drop them.
-// Given a whole window of them, the window is dropped, so no sequence can hold
-// the keyboard for ever.
-DecodedKey unfinished(std::size_t length, bool idle) {
-    if (length >= decode_window) return swallowed(decode_window);
-    if (idle) return swallowed(length);
-    return {DecodeStatus::partial, 0, {0, 0}, 0};
-}
-
 // The scan code of a sequence in the table, or 0 when it is not there.
 int scan_of(Introducer introducer, int number, char final_byte) {
     for (const KeySequence& key : key_sequences)
@@ -115,272 +98,337 @@ int scan_of(Introducer introducer, int number, char final_byte) {
     return 0;
 }
 
-// The result of decoding one UTF-8 character: valid (point set), invalid
-// (point -1, consumed the bytes to drop), or unfinished (consumed 0).
-struct Utf8Result {
-    std::size_t consumed;
-    char32_t point;
-    bool valid;
+// What bytes make before the state machine takes them.
+enum class CharacterKind : unsigned char {
+    ascii,      // a byte 0x00-0x7F, C0 controls and DEL included
+    c1,         // an 8-bit control, 0x80-0x9F
+    character,  // a character beyond ASCII: value is its code-page-437 code, or -1 for none
+    invalid,    // bytes that make no character (invalid UTF-8): dropped
 };
 
-// Decodes the UTF-8 character at the front of bytes. An invalid one (an
-// overlong form, a surrogate, a point beyond U+10FFFF) is dropped with the
-// continuation bytes its lead byte announces, so none of them is taken for a
-// C1 control; a byte that is no continuation ends it early and starts the next key.
-Utf8Result decode_utf8(const unsigned char* bytes, std::size_t length) {
-    unsigned char lead = bytes[0];
-    std::size_t size;
-    char32_t point;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;  // the range of a valid second byte; none when low > high
+struct Character {
+    CharacterKind kind;
+    int value;
+};
+
+// One byte read towards a character: whether a character is whole, and
+// whether the byte must be read again, because it cut an unfinished UTF-8
+// character short (which is then invalid) and may start the next one.
+struct ByteRead {
+    bool whole;
+    Character character;
+    bool read_again;
+};
+
+constexpr ByteRead more_bytes{false, {CharacterKind::invalid, 0}, false};
+
+// A whole character.
+ByteRead whole(CharacterKind kind, int value) { return {true, {kind, value}, false}; }
+
+// Starts a UTF-8 character at its lead byte. An invalid one (an overlong
+// form, a surrogate, a point beyond U+10FFFF) still takes the continuation
+// bytes its lead byte announces, so none of them is taken for a C1 control.
+ByteRead start_utf8(KeyDecoder& decoder, unsigned char lead) {
+    decoder.utf8_low = 0x80;
+    decoder.utf8_high = 0xBF;  // the range of a valid second byte; none when low > high
+    decoder.utf8_valid = true;
     if (lead >= 0xC0 && lead <= 0xDF) {
-        size = 2;
-        point = lead & 0x1F;
-        if (lead < 0xC2) low = 0xC0;  // only overlong forms
+        decoder.utf8_left = 1;
+        decoder.utf8_point = lead & 0x1F;
+        if (lead < 0xC2) decoder.utf8_low = 0xC0;  // only overlong forms
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-        size = 3;
-        point = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
+        decoder.utf8_left = 2;
+        decoder.utf8_point = lead & 0x0F;
+        if (lead == 0xE0) decoder.utf8_low = 0xA0;   // no overlong forms
+        if (lead == 0xED) decoder.utf8_high = 0x9F;  // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF7) {
-        size = 4;
-        point = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-        if (lead > 0xF4) low = 0xC0;
+        decoder.utf8_left = 3;
+        decoder.utf8_point = lead & 0x07;
+        if (lead == 0xF0) decoder.utf8_low = 0x90;
+        if (lead == 0xF4) decoder.utf8_high = 0x8F;  // nothing above U+10FFFF
+        if (lead > 0xF4) decoder.utf8_low = 0xC0;
     } else {
-        return {1, 0, false};
+        return whole(CharacterKind::invalid, 0);  // a continuation byte or 0xF8-0xFF on its own
     }
-    bool valid = true;
-    for (std::size_t i = 1; i < size; ++i) {
-        if (i >= length) return {0, 0, false};
-        unsigned char next = bytes[i];
-        if (next < 0x80 || next > 0xBF) return {i, 0, false};
-        if (i == 1 && (next < low || next > high)) valid = false;
-        point = (point << 6) | (next & 0x3F);
-    }
-    return {size, valid ? point : 0, valid};
+    return more_bytes;
 }
 
-// What a control introduces: a control sequence (CSI, SS3), a control string
-// ended by ST or BEL (OSC, DCS, SOS, PM, APC), the string terminator ST on its
-// own, or nothing that takes more bytes (any other C1 control).
-enum class Control : unsigned char { none, csi_sequence, ss3_sequence, control_string, terminator, other };
+// Takes a continuation byte of the UTF-8 character under way.
+ByteRead continue_utf8(KeyDecoder& decoder, unsigned char byte) {
+    if (byte < 0x80 || byte > 0xBF) {
+        decoder.utf8_left = 0;
+        return {true, {CharacterKind::invalid, 0}, true};
+    }
+    if (byte < decoder.utf8_low || byte > decoder.utf8_high) decoder.utf8_valid = false;
+    decoder.utf8_low = 0x80;
+    decoder.utf8_high = 0xBF;
+    decoder.utf8_point = (decoder.utf8_point << 6) | (byte & 0x3F);
+    if (--decoder.utf8_left > 0) return more_bytes;
+    if (!decoder.utf8_valid) return whole(CharacterKind::invalid, 0);
+    const char32_t point = decoder.utf8_point;
+    if (point >= 0x80 && point <= 0x9F) return whole(CharacterKind::c1, static_cast<int>(point));
+    return whole(CharacterKind::character, cp437_from_unicode(point));
+}
 
-// A control at the front of the input and its size in bytes; size 0 while the
-// bytes seen may still become one.
-struct ControlStart {
-    Control kind;
-    std::size_t size;
+// Reads one byte towards a character. In UTF-8 a raw byte 0x80-0x9F is a C1
+// control too; in a one-byte set such a byte is one unless the set takes it
+// as a character.
+ByteRead read_byte(KeyDecoder& decoder, unsigned char byte, const Charset& charset) {
+    if (decoder.utf8_left > 0) return continue_utf8(decoder, byte);
+    if (byte < 0x80) return whole(CharacterKind::ascii, byte);
+    if (!charset.utf8) {
+        if (byte <= 0x9F && charset.input[byte] < 0) return whole(CharacterKind::c1, byte);
+        return whole(CharacterKind::character, charset.input[byte]);
+    }
+    if (byte <= 0x9F) return whole(CharacterKind::c1, byte);
+    return start_utf8(decoder, byte);
+}
+
+// What taking one character gave: the key it completed (count 0 for none),
+// and whether the character must be taken again in the mode it has put the
+// decoder in (it ended what came before it, and starts something itself).
+struct Step {
+    int codes[2];
+    int count;
+    bool again;
 };
 
-// What the C1 control 0x80-0x9F introduces.
-Control c1_control(unsigned char c) {
-    switch (c) {
-    case 0x9B: return Control::csi_sequence;
-    case 0x8F: return Control::ss3_sequence;
-    case 0x90: case 0x98: case 0x9D: case 0x9E: case 0x9F: return Control::control_string;
-    case 0x9C: return Control::terminator;
-    default: return Control::other;
+constexpr Step nothing{{0, 0}, 0, false};
+constexpr Step take_again{{0, 0}, 0, true};
+
+// A key of one code.
+Step key(int code) { return {{code, 0}, 1, false}; }
+
+// A key without a character code: 0, then the scan code.
+Step scan_key(int scan) { return {{0, scan}, 2, false}; }
+
+// Starts a control sequence after its introducer.
+Step begin_sequence(KeyDecoder& decoder, Introducer introducer) {
+    decoder.mode = DecoderMode::sequence;
+    decoder.introducer = introducer;
+    decoder.numbers[0] = decoder.numbers[1] = 0;
+    decoder.parameter = 0;
+    decoder.length = 0;
+    decoder.only_numbers = true;
+    decoder.only_digits = true;
+    return nothing;
+}
+
+// What an 8-bit control starts: a sequence, a string, or nothing more (ST
+// alone, or any other C1 control, is dropped).
+Step take_c1(KeyDecoder& decoder, int control) {
+    switch (control) {
+    case 0x9B: return begin_sequence(decoder, csi);
+    case 0x8F: return begin_sequence(decoder, ss3);
+    case 0x90: case 0x98: case 0x9D: case 0x9E: case 0x9F:
+        decoder.mode = DecoderMode::control_string;
+        return nothing;
+    default: return nothing;
     }
 }
 
-// The 8-bit C1 control that starts bytes, if any: in UTF-8 the raw byte or its
-// two-byte encoding U+0080-U+009F; in a one-byte set a byte 0x80-0x9F that the
-// set does not take as a character.
-ControlStart c1_at(const unsigned char* bytes, std::size_t length, const Charset& charset) {
-    unsigned char first = bytes[0];
-    bool c1_byte = first >= 0x80 && first <= 0x9F;
-    if (!charset.utf8) {
-        if (c1_byte && charset.input[first] < 0) return {c1_control(first), 1};
-        return {Control::none, 1};
+// Between keys. CR and LF are Enter, DEL and BS are Backspace. A NUL byte
+// (Ctrl-@) would read as the first half of a two-code key; the PC gives
+// Ctrl-@ as 0 and scan code 3, so it is given the same way.
+Step in_ground(KeyDecoder& decoder, Character c) {
+    switch (c.kind) {
+    case CharacterKind::c1: return take_c1(decoder, c.value);
+    case CharacterKind::character: return c.value >= 0 ? key(c.value) : nothing;
+    case CharacterKind::invalid: return nothing;
+    case CharacterKind::ascii: break;
     }
-    if (c1_byte) return {c1_control(first), 1};
-    if (first != 0xC2) return {Control::none, 1};
-    if (length < 2) return {Control::none, 0};
-    if (bytes[1] >= 0x80 && bytes[1] <= 0x9F) return {c1_control(bytes[1]), 2};
-    return {Control::none, 1};
-}
-
-// What a 7-bit control, ESC and the byte after it, introduces.
-Control escape_control(unsigned char second) {
-    switch (second) {
-    case '[': return Control::csi_sequence;
-    case 'O': return Control::ss3_sequence;
-    case ']': case 'P': case 'X': case '^': case '_': return Control::control_string;
-    case '\\': return Control::terminator;
-    default: return Control::none;
+    switch (c.value) {
+    case esc: decoder.mode = DecoderMode::escape; return nothing;
+    case '\r': decoder.mode = DecoderMode::after_cr; return key(13);
+    case '\n': return key(13);
+    case 0x7F: case 0x08: return key(8);
+    case 0: return scan_key(3);
+    default: return key(c.value);
     }
 }
 
-// A UTF-8 character: its code-page-437 code, or dropped when there is none.
-DecodedKey decode_character(const unsigned char* bytes, std::size_t length, bool idle) {
-    Utf8Result character = decode_utf8(bytes, length);
-    if (character.consumed == 0) return unfinished(length, idle);
-    if (!character.valid) return swallowed(character.consumed);
-    int code = cp437_from_unicode(character.point);
-    if (code < 0) return swallowed(character.consumed);
-    return one_code(character.consumed, code);
+// After a CR: terminals in newline mode, telnet and terminal servers send
+// Enter as CR LF or CR NUL, so either second byte belongs to the Enter
+// already given. Anything else starts the next key.
+Step after_cr(KeyDecoder& decoder, Character c) {
+    decoder.mode = DecoderMode::ground;
+    if (c.kind == CharacterKind::ascii && (c.value == '\n' || c.value == 0)) return nothing;
+    return take_again;
 }
 
-// Reads the parameters of a sequence, bytes[start..end): the first number, or
-// 0 when there is none. Returns -1 for anything but digits, ';' and ':', which
-// no key sequence in the table has (private markers, intermediates).
-int first_number(const unsigned char* bytes, std::size_t start, std::size_t end) {
-    int number = 0;
-    bool in_first = true;
-    for (std::size_t i = start; i < end; ++i) {
-        unsigned char c = bytes[i];
-        if (c >= '0' && c <= '9') {
-            // Large numbers name no key; keep them large without overflowing.
-            if (in_first && number < 10000) number = number * 10 + (c - '0');
-        } else if (c == ';' || c == ':') {
-            in_first = false;
-        } else {
-            return -1;
-        }
+// After ESC. No sequence starts ESC ESC or ESC and a C1 control, so the first
+// ESC is the ESC key and what follows starts the next key. Alt with a key
+// sends ESC and the key: both are dropped.
+Step after_escape(KeyDecoder& decoder, Character c) {
+    decoder.mode = DecoderMode::ground;
+    if (c.kind == CharacterKind::c1) return {{27, 0}, 1, true};
+    if (c.kind != CharacterKind::ascii) return nothing;
+    switch (c.value) {
+    case esc: decoder.mode = DecoderMode::escape; return key(27);
+    case '[': return begin_sequence(decoder, csi);
+    case 'O': return begin_sequence(decoder, ss3);
+    case ']': case 'P': case 'X': case '^': case '_':
+        decoder.mode = DecoderMode::control_string;
+        return nothing;
+    default: return nothing;  // ESC \ (ST alone), or Alt with a key
     }
-    return number;
 }
 
-// True when bytes[start..end) is a single number: rxvt's shifted editing and
-// function keys end such a number with '$', which in any other sequence is an
-// intermediate byte (as in the mode report ESC [ ? 1 ; 2 $ y).
-bool rxvt_number(const unsigned char* bytes, std::size_t start, std::size_t end) {
-    if (start == end) return false;
-    for (std::size_t i = start; i < end; ++i)
-        if (bytes[i] < '0' || bytes[i] > '9') return false;
-    return true;
+// Notes a parameter byte: digits go to the first two numbers, which stay
+// below 10000 (large numbers name no key), and anything but digits, ';' and
+// ':' (a private marker, an intermediate) makes the sequence no key.
+void note_parameter_byte(KeyDecoder& decoder, int byte) {
+    if (decoder.length < 10000) ++decoder.length;
+    if (byte >= '0' && byte <= '9') {
+        if (decoder.parameter < 2 && decoder.numbers[decoder.parameter] < 10000)
+            decoder.numbers[decoder.parameter] = decoder.numbers[decoder.parameter] * 10 + (byte - '0');
+        return;
+    }
+    decoder.only_digits = false;
+    if (byte == ';' || byte == ':')
+        ++decoder.parameter;
+    else
+        decoder.only_numbers = false;
 }
 
-// The key of a whole sequence ended by final_at, or nothing when the table has none.
-DecodedKey sequence_key(const unsigned char* bytes, std::size_t start, std::size_t final_at, Introducer introducer) {
-    int number = first_number(bytes, start, final_at);
-    if (number < 0) return swallowed(final_at + 1);
-    char key = static_cast<char>(bytes[final_at]);
-    if (introducer == Introducer::ss3) {
+// The key of a whole sequence ended by final_byte, or nothing when the table has none.
+Step sequence_key(const KeyDecoder& decoder, int final_byte) {
+    if (!decoder.only_numbers) return nothing;
+    int number = decoder.numbers[0];
+    char last = static_cast<char>(final_byte);
+    if (decoder.introducer == ss3) {
         number = 0;  // SS3 parameters are only modifiers
-    } else if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) {
+    } else if ((last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z')) {
         if (number == 1) number = 0;  // xterm's ESC [ 1 ; 5 A is a modified ESC [ A
-    } else if (key == '$' || key == '^' || key == '@') {
-        key = '~';  // rxvt's shifted and controlled forms of ESC [ n ~
+    } else if (last == '$' || last == '^' || last == '@') {
+        last = '~';  // rxvt's shifted and controlled forms of ESC [ n ~
     }
-    int scan = scan_of(introducer, number, key);
-    return scan != 0 ? scan_code(final_at + 1, scan) : swallowed(final_at + 1);
+    int scan = scan_of(decoder.introducer, number, last);
+    return scan != 0 ? scan_key(scan) : nothing;
 }
 
-// A CSI or SS3 sequence of any length; start is the index of its first byte
-// after the introducer: parameters and intermediates (0x20-0x3F), then a final
-// byte (0x40-0x7E). A byte that cannot be part of a sequence ends it early:
-// what came before is dropped and that byte starts the next key.
-DecodedKey decode_sequence(const unsigned char* bytes, std::size_t length, bool idle, Introducer introducer,
-                           std::size_t start) {
-    const std::size_t end = std::min(length, decode_window);
-    for (std::size_t i = start; i < end; ++i) {
-        unsigned char c = bytes[i];
-        bool rxvt_final = introducer == Introducer::csi && c == '$' && rxvt_number(bytes, start, i);
-        if (c >= 0x20 && c <= 0x3F && !rxvt_final) continue;
-        if (!rxvt_final && (c < 0x40 || c > 0x7E)) return swallowed(i);
-        // An X10 mouse report, ESC [ M, carries three more bytes of any value.
-        if (introducer == Introducer::csi && c == 'M' && i == start)
-            return length >= i + 4 ? swallowed(i + 4) : unfinished(length, idle);
-        return sequence_key(bytes, start, i, introducer);
+// In a CSI or SS3 sequence of any length: parameters and intermediates
+// (0x20-0x3F), then a final byte (0x40-0x7E). rxvt's shifted editing and
+// function keys end a single number with '$', which in any other sequence is
+// an intermediate (as in the mode report ESC [ ? 1 ; 2 $ y). Right after CSI,
+// '[' begins a Linux console key and 'M' an X10 mouse report. Any other
+// character ends the sequence early: what came before is dropped and that
+// character starts the next key.
+Step in_sequence(KeyDecoder& decoder, Character c) {
+    if (c.kind != CharacterKind::ascii) {
+        decoder.mode = DecoderMode::ground;
+        return take_again;
     }
-    return unfinished(length, idle);
-}
-
-// A CSI: the Linux console's F1-F5 (CSI [ and a letter) or any other sequence.
-DecodedKey decode_csi(const unsigned char* bytes, std::size_t length, bool idle, std::size_t start) {
-    if (start >= length) return unfinished(length, idle);
-    if (bytes[start] != '[') return decode_sequence(bytes, length, idle, Introducer::csi, start);
-    if (start + 1 >= length) return unfinished(length, idle);
-    unsigned char letter = bytes[start + 1];
-    if (letter < 0x40 || letter > 0x7E) return swallowed(start + 1);
-    int scan = scan_of(Introducer::linux_csi, 0, static_cast<char>(letter));
-    return scan != 0 ? scan_code(start + 2, scan) : swallowed(start + 2);
-}
-
-// A control string (OSC, DCS, SOS, PM, APC) from start, dropped whole up to and
-// with its end: BEL, ST (ESC \ or the C1 ST). Any other ESC ends it too and
-// starts the next key, so a string cut short cannot swallow what follows. In
-// UTF-8 the string's characters are stepped over whole, so the last byte of
-// one is never taken for the C1 ST.
-DecodedKey decode_string(const unsigned char* bytes, std::size_t length, bool idle, const Charset& charset,
-                         std::size_t start) {
-    const std::size_t end = std::min(length, decode_window);
-    for (std::size_t i = start; i < end; ++i) {
-        unsigned char c = bytes[i];
-        if (c == bel) return swallowed(i + 1);
-        if (c == esc) {
-            if (i + 1 >= length) break;
-            return bytes[i + 1] == '\\' ? swallowed(i + 2) : swallowed(i);
-        }
-        if (c < 0x80) continue;
-        ControlStart control = c1_at(bytes + i, length - i, charset);
-        if (control.size == 0) break;
-        if (control.kind == Control::terminator) return swallowed(i + control.size);
-        if (control.kind == Control::none && charset.utf8) {
-            Utf8Result character = decode_utf8(bytes + i, length - i);
-            if (character.consumed == 0) break;
-            i += character.consumed - 1;
-        } else {
-            i += control.size - 1;
-        }
+    const int byte = c.value;
+    if (decoder.introducer == csi && decoder.length == 0 && byte == '[') {
+        decoder.mode = DecoderMode::linux_key;
+        return nothing;
     }
-    return unfinished(length, idle);
+    if (decoder.introducer == csi && decoder.length == 0 && byte == 'M') {
+        decoder.mode = DecoderMode::mouse_report;
+        decoder.mouse_left = 3;
+        return nothing;
+    }
+    const bool rxvt_final = decoder.introducer == csi && byte == '$' && decoder.length > 0 && decoder.only_digits;
+    if (byte >= 0x20 && byte <= 0x3F && !rxvt_final) {
+        note_parameter_byte(decoder, byte);
+        return nothing;
+    }
+    decoder.mode = DecoderMode::ground;
+    if (!rxvt_final && (byte < 0x40 || byte > 0x7E)) return take_again;
+    return sequence_key(decoder, byte);
 }
 
-// A control of size bytes at the front of the input, and what it introduces.
-DecodedKey decode_control(const unsigned char* bytes, std::size_t length, bool idle, const Charset& charset,
-                          ControlStart control) {
-    switch (control.kind) {
-    case Control::csi_sequence: return decode_csi(bytes, length, idle, control.size);
-    case Control::ss3_sequence: return decode_sequence(bytes, length, idle, Introducer::ss3, control.size);
-    case Control::control_string: return decode_string(bytes, length, idle, charset, control.size);
-    default: return swallowed(control.size);  // ST alone, or a C1 control of its own
+// After CSI [: the letter of the Linux console's F1-F5, or the end of nothing.
+Step in_linux_key(KeyDecoder& decoder, Character c) {
+    decoder.mode = DecoderMode::ground;
+    if (c.kind != CharacterKind::ascii || c.value < 0x40 || c.value > 0x7E) return take_again;
+    int scan = scan_of(linux_csi, 0, static_cast<char>(c.value));
+    return scan != 0 ? scan_key(scan) : nothing;
+}
+
+// In a control string, dropped whole up to and with its end: BEL, or ST (ESC
+// \ or the C1 ST). In UTF-8 its characters are read whole, so the last byte
+// of one is never taken for the C1 ST.
+Step in_control_string(KeyDecoder& decoder, Character c) {
+    if (c.kind == CharacterKind::ascii && c.value == bel) decoder.mode = DecoderMode::ground;
+    if (c.kind == CharacterKind::ascii && c.value == esc) decoder.mode = DecoderMode::string_escape;
+    if (c.kind == CharacterKind::c1 && c.value == 0x9C) decoder.mode = DecoderMode::ground;
+    return nothing;
+}
+
+// After an ESC in a control string: with a backslash it is ST, the end. Any
+// other ESC ends the string too and starts the next key, so a string cut
+// short cannot swallow what follows.
+Step in_string_escape(KeyDecoder& decoder, Character c) {
+    if (c.kind == CharacterKind::ascii && c.value == '\\') {
+        decoder.mode = DecoderMode::ground;
+        return nothing;
+    }
+    decoder.mode = DecoderMode::escape;
+    return take_again;
+}
+
+// Takes one character in the decoder's mode.
+Step take_in_mode(KeyDecoder& decoder, Character c) {
+    switch (decoder.mode) {
+    case DecoderMode::ground: return in_ground(decoder, c);
+    case DecoderMode::after_cr: return after_cr(decoder, c);
+    case DecoderMode::escape: return after_escape(decoder, c);
+    case DecoderMode::sequence: return in_sequence(decoder, c);
+    case DecoderMode::linux_key: return in_linux_key(decoder, c);
+    case DecoderMode::control_string: return in_control_string(decoder, c);
+    case DecoderMode::string_escape: return in_string_escape(decoder, c);
+    case DecoderMode::mouse_report: break;  // takes bytes, not characters
+    }
+    return nothing;
+}
+
+// Takes one character, again for as long as a mode passes it on. A character
+// taken again either starts a control, is a key of its own, or is dropped, so
+// it completes at most one key in all.
+Step take_character(KeyDecoder& decoder, Character c) {
+    Step result = nothing;
+    for (;;) {
+        Step step = take_in_mode(decoder, c);
+        if (step.count > 0) result = {{step.codes[0], step.codes[1]}, step.count, false};
+        if (!step.again) return result;
     }
 }
 
-// Bytes starting with ESC: the ESC key, a control, or an Alt-modified key.
-DecodedKey decode_escape(const unsigned char* bytes, std::size_t length, bool idle, const Charset& charset) {
-    if (length == 1) return idle ? one_code(1, 27) : DecodedKey{DecodeStatus::partial, 0, {0, 0}, 0};
-    unsigned char second = bytes[1];
-    if (second == esc) return one_code(1, 27);  // no sequence starts ESC ESC; the second may
-    Control control = escape_control(second);
-    if (control != Control::none) return decode_control(bytes, length, idle, charset, {control, 2});
-    // Alt with a key: ESC and the whole character after it are dropped.
-    if (second < 0x80) return swallowed(2);
-    ControlStart c1 = c1_at(bytes + 1, length - 1, charset);
-    if (c1.size == 0) return unfinished(length, idle);
-    if (c1.kind != Control::none) return one_code(1, 27);  // as with ESC ESC, the control starts the next key
-    if (!charset.utf8) return swallowed(2);
-    Utf8Result character = decode_utf8(bytes + 1, length - 1);
-    if (character.consumed == 0) return unfinished(length, idle);
-    return swallowed(1 + character.consumed);
-}
-
-// A byte 0x80-0xFF of a one-byte set: the code it stands for, or dropped.
-DecodedKey decode_one_byte(unsigned char byte, const Charset& charset) {
-    int code = charset.input[byte];
-    return code >= 0 ? one_code(1, code) : swallowed(1);
+// Takes one byte. A mouse report's bytes are taken as they are, whatever
+// their value; every other byte goes towards a character.
+Step take_byte(KeyDecoder& decoder, unsigned char byte, const Charset& charset) {
+    if (decoder.mode == DecoderMode::mouse_report) {
+        if (--decoder.mouse_left == 0) decoder.mode = DecoderMode::ground;
+        return nothing;
+    }
+    ByteRead read = read_byte(decoder, byte, charset);
+    if (!read.whole) return nothing;
+    Step step = take_character(decoder, read.character);
+    // The invalid character a byte cut short is a key in no mode.
+    if (read.read_again) return take_byte(decoder, byte, charset);
+    return step;
 }
 
 }  // namespace
 
-// Decodes the first key of the bytes: controls, characters, or a single byte.
-DecodedKey decode_key(const unsigned char* bytes, std::size_t length, bool idle, const Charset& charset) {
-    unsigned char first = bytes[0];
-    if (first == esc) return decode_escape(bytes, length, idle, charset);
-    if (first >= 0x80) {
-        ControlStart control = c1_at(bytes, length, charset);
-        if (control.size == 0) return unfinished(length, idle);
-        if (control.kind != Control::none) return decode_control(bytes, length, idle, charset, control);
-        return charset.utf8 ? decode_character(bytes, length, idle) : decode_one_byte(first, charset);
+DecodedKey decode_key(KeyDecoder& decoder, const unsigned char* bytes, std::size_t length, const Charset& charset) {
+    for (std::size_t i = 0; i < length; ++i) {
+        Step step = take_byte(decoder, bytes[i], charset);
+        if (step.count > 0) return {i + 1, {step.codes[0], step.codes[1]}, step.count};
     }
-    if (first == '\r' || first == '\n') return one_code(1, 13);
-    if (first == 0x7F || first == 0x08) return one_code(1, 8);
-    // A NUL byte (Ctrl-@) would read as the first half of a two-code key; the PC
-    // gives Ctrl-@ as 0 and scan code 3, so it is given the same way.
-    if (first == 0) return scan_code(1, 3);
-    return one_code(1, first);
+    return {length, {0, 0}, 0};
+}
+
+// The one rule of waiting: anything but the ground between keys may go on.
+bool decoder_waits(const KeyDecoder& decoder) {
+    return decoder.mode != DecoderMode::ground || decoder.utf8_left > 0;
+}
+
+DecodedKey settle_key(KeyDecoder& decoder) {
+    const bool lone_escape = decoder.mode == DecoderMode::escape && decoder.utf8_left == 0;
+    decoder = KeyDecoder{};
+    if (lone_escape) return {0, {27, 0}, 1};
+    return {0, {0, 0}, 0};
 }

@@ -1,18 +1,17 @@
 // The keyboard, read from the descriptor it is started on. Bytes are decoded
-// into PC key codes as they arrive; an ESC that may start a key sequence is
-// held for at most 50 ms for the rest of it. Once input has ended, every read
-// is ESC, so any dialogue ends through its ESC path instead of waiting for
-// keys that cannot come. Every look at the keyboard passes through the
-// terminal's one wait, so a stop or a resize is acted on even while keys
-// arrive without a pause.
+// into PC key codes as they arrive. When they stop where more may follow (an
+// ESC that may start a sequence, a CR that an LF may follow), the rest is
+// waited for briefly, the key wait, and then what is held is settled: a lone
+// ESC is the ESC key. Only the wait reads, and it reads only what the input
+// holds, so every look at the keyboard is a look.
 #include "keyboard.h"
 
-#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "clock.h"
 #include "key_decoder.h"
@@ -20,51 +19,103 @@
 
 namespace {
 
-constexpr long escape_wait_ns = 50'000'000;
-constexpr long second_ns = 1'000'000'000;
+// The most bytes read at once.
+constexpr std::size_t read_room = 4096;
+
+// The key wait: ESCDELAY when set, as terminal programs take it, else at least
+// this long, and longer on a slow line, where the bytes of one key come apart.
+constexpr long shortest_key_wait_ns = 50'000'000;
+constexpr long longest_escdelay_ms = 10'000;
+constexpr long characters_waited_for = 4;
+constexpr long bits_per_character = 10;  // a start bit, eight data bits, a stop bit
+
+// The line speeds at which four characters take longer than the shortest key wait.
+struct LineSpeed {
+    speed_t speed;
+    long bits_per_second;
+};
+constexpr LineSpeed slow_speeds[] = {{B50, 50},   {B75, 75},   {B110, 110}, {B134, 134},
+                                     {B150, 150}, {B200, 200}, {B300, 300}, {B600, 600}};
+
+constexpr std::size_t ring_room = 8;  // decoded codes not yet read
 
 struct KeyboardState {
-    int fd = -1;               // the input; none until started
-    Charset charset{};         // what the typed bytes are in
-    unsigned char bytes[decode_window];  // read but not yet decoded: room for the longest sequence
+    int fd = -1;                 // the input; none until started
+    Charset charset{};           // what the typed bytes are in
+    KeyDecoder decoder{};
+    long key_wait_ns = shortest_key_wait_ns;
+    long last_input_ns = 0;      // when bytes last came
+    unsigned char bytes[read_room];  // read but not yet decoded, from byte_start: the ring was full
+    std::size_t byte_start = 0;
     std::size_t byte_count = 0;
-    int codes[8];              // decoded but not yet read
+    int codes[ring_room];        // decoded but not yet read
     std::size_t code_start = 0;
     std::size_t code_count = 0;
-    bool ended = false;        // the input has reached its end or failed
+    bool ended = false;          // the input has reached its end or failed
 };
 
 KeyboardState keyboard;
 
-// Reads what the input holds now, without waiting.
-void read_available() {
-    if (keyboard.fd < 0) keyboard.ended = true;
-    pollfd input{keyboard.fd, POLLIN, 0};
-    if (keyboard.ended || poll(&input, 1, 0) <= 0) return;
-    std::size_t room = sizeof keyboard.bytes - keyboard.byte_count;
-    if (room == 0) return;
-    ssize_t n = ::read(keyboard.fd, keyboard.bytes + keyboard.byte_count, room);
-    if (n > 0)
-        keyboard.byte_count += static_cast<std::size_t>(n);
-    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-        keyboard.ended = true;
+// ESCDELAY in nanoseconds, or -1 when it is not set to a whole number of
+// milliseconds. A longer delay than the longest is cut to it.
+long escdelay_ns() {
+    const char* text = std::getenv("ESCDELAY");
+    if (text == nullptr || *text == '\0') return -1;
+    long ms = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return -1;
+        if (ms < longest_escdelay_ms) ms = ms * 10 + (*p - '0');
+    }
+    return (ms < longest_escdelay_ms ? ms : longest_escdelay_ms) * 1'000'000;
 }
 
-// Decodes the bytes held into codes while there is room for a whole key.
-// Returns false when the bytes left may be the start of a longer sequence.
-bool decode_held(bool idle) {
-    while (keyboard.byte_count > 0 && keyboard.code_count + 2 <= sizeof keyboard.codes / sizeof keyboard.codes[0]) {
-        DecodedKey key = decode_key(keyboard.bytes, keyboard.byte_count, idle, keyboard.charset);
-        if (key.status == DecodeStatus::partial) return false;
-        keyboard.byte_count -= key.consumed;
-        std::memmove(keyboard.bytes, keyboard.bytes + key.consumed, keyboard.byte_count);
-        for (int i = 0; i < key.count; ++i) {
-            std::size_t slot = (keyboard.code_start + keyboard.code_count) % (sizeof keyboard.codes / sizeof keyboard.codes[0]);
-            keyboard.codes[slot] = key.codes[i];
-            ++keyboard.code_count;
-        }
+// The key wait for the input: ESCDELAY, else the time four characters take at
+// its speed when a terminal has one, but never less than the shortest.
+long key_wait_for(int fd) {
+    if (long delay = escdelay_ns(); delay >= 0) return delay;
+    termios modes{};
+    if (tcgetattr(fd, &modes) != 0) return shortest_key_wait_ns;
+    const speed_t speed = cfgetispeed(&modes);
+    for (const LineSpeed& slow : slow_speeds)
+        if (slow.speed == speed)
+            return characters_waited_for * bits_per_character * second_ns / slow.bits_per_second;
+    return shortest_key_wait_ns;
+}
+
+// Adds decoded codes to the ring.
+void add_codes(const DecodedKey& key) {
+    for (int i = 0; i < key.count; ++i) {
+        keyboard.codes[(keyboard.code_start + keyboard.code_count) % ring_room] = key.codes[i];
+        ++keyboard.code_count;
     }
-    return true;
+}
+
+// Decodes the bytes held into codes while the ring has room for a whole key.
+void decode_held() {
+    while (keyboard.byte_count > 0 && keyboard.code_count + 2 <= ring_room) {
+        DecodedKey key = decode_key(keyboard.decoder, keyboard.bytes + keyboard.byte_start, keyboard.byte_count,
+                                    keyboard.charset);
+        keyboard.byte_start += key.consumed;
+        keyboard.byte_count -= key.consumed;
+        add_codes(key);
+    }
+    if (keyboard.byte_count == 0) keyboard.byte_start = 0;
+}
+
+// Reads what the input holds, once the wait has said it is readable, and
+// decodes it. An end of file or a read error ends the input, and whatever is
+// held is settled, so an ESC typed last is still the ESC key.
+void read_input() {
+    ssize_t n = ::read(keyboard.fd, keyboard.bytes, sizeof keyboard.bytes);
+    if (n > 0) {
+        keyboard.byte_start = 0;
+        keyboard.byte_count = static_cast<std::size_t>(n);
+        keyboard.last_input_ns = monotonic_ns();
+        decode_held();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        keyboard.ended = true;
+        add_codes(settle_key(keyboard.decoder));
+    }
 }
 
 }  // namespace
@@ -73,49 +124,36 @@ void Keyboard::start(int input_fd, const Charset& charset) {
     keyboard = KeyboardState{};
     keyboard.fd = input_fd;
     keyboard.charset = charset;
+    keyboard.key_wait_ns = key_wait_for(input_fd);
+    if (input_fd < 0) keyboard.ended = true;
 }
 
-int Keyboard::key_waiting() {
-    // A pass through the wait, so that signals are acted on between keys.
-    Terminal::wait_readable(keyboard.fd, 0);
-    if (keyboard.code_count > 0) return 1;
-    read_available();
-    if (!decode_held(keyboard.ended) && keyboard.code_count == 0) {
-        // The start of a sequence: give the rest of it a moment to arrive.
-        long deadline = monotonic_ns() + escape_wait_ns;
-        bool complete = false;
-        while (!complete) {
-            long left = deadline - monotonic_ns();
-            if (left <= 0 || Terminal::wait_readable(keyboard.fd, left) == 0) break;
-            read_available();
-            complete = decode_held(keyboard.ended);
-        }
-        if (!complete) decode_held(true);
-    }
-    return keyboard.code_count > 0 || keyboard.ended ? 1 : 0;
-}
+int Keyboard::key_waiting() { return keyboard.code_count > 0 || keyboard.ended ? 1 : 0; }
 
 int Keyboard::read_key() {
-    while (Keyboard::key_waiting() == 0) Terminal::wait_readable(keyboard.fd, second_ns);
-    if (keyboard.code_count == 0) return key_esc;  // input has ended
+    while (Keyboard::key_waiting() == 0) Keyboard::wait_for_key_until(monotonic_ns() + second_ns);
+    if (keyboard.code_count == 0) return key_input_ended;
     int code = keyboard.codes[keyboard.code_start];
-    keyboard.code_start = (keyboard.code_start + 1) % (sizeof keyboard.codes / sizeof keyboard.codes[0]);
+    keyboard.code_start = (keyboard.code_start + 1) % ring_room;
     --keyboard.code_count;
+    decode_held();
     return code;
 }
 
-void Keyboard::wait_for_key_or_tick() {
-    const std::time_t next_second = clock_last_second() + 1;
-    const long start = monotonic_ns();
-    for (;;) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        if (now.tv_sec >= next_second) return;
-        long waited = monotonic_ns() - start;
-        if (waited >= second_ns) return;
-        // A clock set back leaves the next second far away; a second is the longest wait.
-        long left = second_ns - now.tv_nsec;
-        if (next_second - now.tv_sec > 1 || left > second_ns - waited) left = second_ns - waited;
-        if (Terminal::wait_readable(keyboard.fd, left) == 1) return;
+// While the decoder holds what more may follow, the wait ends at the key wait
+// after the last bytes came, if that is sooner, and settles them then.
+void Keyboard::wait_for_key_until(long deadline_ns) {
+    while (Keyboard::key_waiting() == 0) {
+        const bool rest_awaited = decoder_waits(keyboard.decoder);
+        const long settle_ns = keyboard.last_input_ns + keyboard.key_wait_ns;
+        const long until = rest_awaited && settle_ns < deadline_ns ? settle_ns : deadline_ns;
+        const Terminal::WaitOutcome outcome = Terminal::wait_readable(keyboard.fd, until);
+        if (outcome == Terminal::WaitOutcome::job_signal) return;
+        if (outcome == Terminal::WaitOutcome::input_ready) {
+            read_input();
+            continue;
+        }
+        if (rest_awaited && monotonic_ns() >= settle_ns) add_codes(settle_key(keyboard.decoder));
+        if (until == deadline_ns) return;
     }
 }

@@ -1,6 +1,7 @@
 // The keyboard: one character code 0-255 per call. A key without a character
 // code (cursor, editing and function keys) comes as 0 followed by its PC scan
-// code. Once input has ended, every read gives ESC (27).
+// code. The end of input (end of file, a hangup, a read error) is no key: it
+// is reported as key_input_ended once every key before it has been read.
 #pragma once
 
 #include "charset.h"
@@ -10,19 +11,25 @@ constexpr int key_bsp = 8;
 constexpr int key_cr = 13;
 constexpr int key_esc = 27;
 
+// What read_key gives once the input has ended; no key has this code.
+constexpr int key_input_ended = -1;
+
 namespace Keyboard {
 
 // Reads keys from input_fd from now on, typed in the character set.
 void start(int input_fd, const Charset& charset);
 
-// Nonzero when a key code is waiting; neither waits for a key nor consumes one.
+// Nonzero when a key code is waiting, or the input has ended: a look at what
+// has been read, which neither waits nor reads.
 int key_waiting();
 
-// The next key code, waiting for one if none is waiting.
+// The next key code, waiting for one if none is waiting; key_input_ended once
+// the input has ended.
 int read_key();
 
-// Shows what has been drawn and waits until a key arrives or the clock's next
-// second begins, counted from the clock's last reading; never longer than a second.
-void wait_for_key_or_tick();
+// Shows what has been drawn and waits until a key is waiting, the input has
+// ended, the monotonic clock reaches deadline_ns, or a stop and resume or a
+// resize has happened (after which the screen may want drawing anew).
+void wait_for_key_until(long deadline_ns);
 
 }  // namespace Keyboard

@@ -8,12 +8,9 @@
 // taken yet waits in a buffer and goes out during the waits, and the next frame
 // is rendered once it has gone. The shell's own descriptor keeps its modes.
 //
-// Two kinds of signal are handled. Those that end the program end it at once,
-// wherever it is: their handler restores the terminal with bytes prepared after
-// each flush (all it does is async-signal-safe) and dies by the signal. Those
-// that stop, resume or resize it are blocked except inside the one wait
-// (ppoll), where the screen model can be used: the terminal is given back
-// before the program stops and taken over again when it resumes.
+// The signals live in platform/signals: the terminal tells them what to give
+// back while it holds the terminal, and acts on a stop, a resume or a resize
+// in its one wait, where the screen model can be used.
 #include "terminal.h"
 
 #include <fcntl.h>
@@ -24,33 +21,26 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 
 #include "clock.h"
 #include "screen.h"
+#include "signals.h"
 #include "terminal_output.h"
+#include "write_out.h"
 
 namespace {
-
-// Signals whose default action ends the process: the terminal is restored
-// before the program ends by them. The real-time signals are added at start.
-constexpr int ending_signals[] = {
-    SIGINT, SIGQUIT, SIGTERM, SIGHUP,  SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM, SIGPROF, SIGXCPU,
-    SIGPOLL, SIGSTKFLT, SIGPWR, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-
-// Signals acted on inside the wait; blocked everywhere else.
-constexpr int job_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
-
-constexpr long second_ns = 1'000'000'000;
 
 // At the end, how long a terminal that takes no bytes at all is waited for
 // before what it has not taken is dropped; a slow one that keeps taking them
 // gets all of it.
 constexpr long drain_patience_ns = 2 * second_ns;
+
+// Where no non-blocking descriptor could be had, the most bytes written at
+// once when poll says there is room, so that a write cannot block for long.
+constexpr std::size_t blocking_piece = 512;
 
 struct TerminalState {
     bool started = false;      // between start and finish
@@ -60,91 +50,15 @@ struct TerminalState {
     bool output_gone = false;  // the output failed for good: nothing more is rendered
     bool input_is_tty = false;
     termios saved{};           // input modes as found; changed only while the terminal is not held
-    sigset_t wait_mask{};      // the signal mask while waiting: the job signals open
-    ScreenCells shown{};       // what the terminal shows, once pending has gone out
-    bool repaint = true;       // what the terminal shows is unknown
-    int attribute = unknown_attribute;  // the colours the terminal has in effect
-    TerminalSize size{screen_rows, screen_columns};
+    ShownTerminal shown;       // what the terminal shows, once pending has gone out
     std::string pending;       // rendered bytes the terminal has not taken yet
     std::size_t sent = 0;      // of pending
-    Charset charset{};         // how cells go out
 };
 
 TerminalState terminal;
 
-// The restore that an ending signal's handler writes: two buffers, so that one
-// is always whole while the other is prepared.
-struct RestoreBytes {
-    char bytes[2][restore_bytes_room];
-    volatile sig_atomic_t current;
-};
-
-RestoreBytes restore{{"\x18\x1b[0m\x1b[?7h\x1b[?25h", ""}, 0};
-
-// Set while the program has the terminal in its own modes.
-volatile sig_atomic_t terminal_held = 0;
-
-volatile sig_atomic_t stop_requested = 0;
-volatile sig_atomic_t repaint_requested = 0;
-
 // A duration in nanoseconds as a timespec.
 timespec timespec_of(long ns) { return {ns / second_ns, ns % second_ns}; }
-
-// True unless another process group has the terminal in the foreground; a
-// terminal that is not the controlling one has no foreground to lose.
-bool terminal_is_ours() {
-    if (!terminal.input_is_tty) return true;
-    pid_t group = tcgetpgrp(terminal.input_fd);
-    return group < 0 || group == getpgrp();
-}
-
-// Writes the bytes from a signal handler. A terminal that is busy taking a
-// flood of output is given a moment; one that takes nothing for a second
-// loses them, so that the program still ends.
-void write_from_handler(const char* bytes, std::size_t length) {
-    int waits = 0;
-    while (length > 0) {
-        ssize_t n = write(terminal.output_fd, bytes, length);
-        if (n > 0) {
-            bytes += n;
-            length -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits++ < 20) {
-            pollfd out{terminal.output_fd, POLLOUT, 0};
-            poll(&out, 1, 50);
-        } else {
-            return;
-        }
-    }
-}
-
-// The handler of the ending signals: gives the terminal back and dies by the
-// signal. SA_RESETHAND has put the default action back and SA_NODEFER lets
-// the raised signal in at once.
-void end_by_signal(int signal_number) {
-    if (terminal_held != 0 && terminal_is_ours()) {
-        const char* bytes = restore.bytes[restore.current];
-        write_from_handler(bytes, std::strlen(bytes));
-        if (terminal.input_is_tty) tcsetattr(terminal.input_fd, TCSANOW, &terminal.saved);
-    }
-    raise(signal_number);
-}
-
-// The handler of the job signals: notes them for the wait to act on.
-void note_signal(int signal_number) {
-    if (signal_number == SIGTSTP)
-        stop_requested = 1;
-    else
-        repaint_requested = 1;
-}
-
-// Prepares the restore for the handler from what the terminal shows.
-void prepare_restore() {
-    int next = 1 - restore.current;
-    render_restore_bytes(terminal.shown, terminal.size, restore.bytes[next], sizeof restore.bytes[next]);
-    restore.current = next;
-}
 
 // Sends as much of the pending bytes as the output takes now. True when all
 // have gone (or the output failed for good and they were dropped).
@@ -154,16 +68,12 @@ bool send_pending() {
         if (terminal.output_blocks) {
             pollfd out{terminal.output_fd, POLLOUT, 0};
             if (poll(&out, 1, 0) <= 0) return false;
-            if (count > 512) count = 512;
+            if (count > blocking_piece) count = blocking_piece;
         }
-        ssize_t n = ::write(terminal.output_fd, terminal.pending.data() + terminal.sent, count);
-        if (n > 0) {
-            terminal.sent += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return false;
-        } else {
+        WriteOutcome outcome = write_out(terminal.output_fd, terminal.pending.data() + terminal.sent, count);
+        terminal.sent += outcome.written;
+        if (outcome.error == EAGAIN) return false;
+        if (outcome.error != 0) {
             terminal.output_gone = true;
             break;
         }
@@ -173,14 +83,13 @@ bool send_pending() {
     return true;
 }
 
-// Sends the pending bytes, and the end of the whole screen after them, until
-// the terminal has taken everything or has taken nothing for a while.
+// Sends the pending bytes until the terminal has taken them all, or has taken
+// nothing for the drain's patience.
 void drain_output() {
     long last_progress = monotonic_ns();
     for (;;) {
         std::size_t before = terminal.sent;
-        Terminal::flush();
-        if (terminal.pending.empty() || terminal.output_gone) return;
+        if (send_pending()) return;
         long now = monotonic_ns();
         if (terminal.sent != before) last_progress = now;
         if (now - last_progress > drain_patience_ns) {
@@ -233,123 +142,59 @@ void enter_raw_mode() {
     tcsetattr(terminal.input_fd, TCSANOW, &raw);
 }
 
-// Installs the handler of an ending signal, unless the caller had it ignored
-// (nohup, a script's trap), in which case it stays ignored.
-void handle_ending_signal(int signal_number) {
-    struct sigaction inherited {};
-    if (sigaction(signal_number, nullptr, &inherited) != 0 || inherited.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = end_by_signal;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-}
-
-// Notes the job signal for the wait, unless the caller had it ignored.
-void catch_job_signal(int signal_number) {
-    struct sigaction inherited {};
-    if (sigaction(signal_number, nullptr, &inherited) != 0 || inherited.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = note_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-}
-
-// Installs every handler. The job signals are blocked outside the wait. A
-// write past the file-size limit fails with its error instead of killing the
-// program, so it is reported like any failed write.
-void handle_signals() {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (int s : job_signals) sigaddset(&blocked, s);
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &blocked, &previous);
-    terminal.wait_mask = previous;
-    for (int s : job_signals) sigdelset(&terminal.wait_mask, s);
-    for (int s : job_signals) catch_job_signal(s);
-    for (int s : ending_signals) handle_ending_signal(s);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) handle_ending_signal(s);
-    signal(SIGXFSZ, SIG_IGN);
-}
-
 // Takes the terminal over after the start, a resume or a resize: its size, raw
 // input, and a repaint of everything.
 void take_over() {
-    terminal.size = query_size();
+    terminal.shown.size = query_size();
+    terminal.shown.repaint = true;
     enter_raw_mode();
-    terminal.repaint = true;
-    terminal_held = 1;
+    Signals::prepare_restore(terminal.shown.cells, terminal.shown.size);
+    Signals::hold_terminal(terminal.input_fd, terminal.output_fd, terminal.input_is_tty ? &terminal.saved : nullptr);
 }
 
 // Gives the terminal back as the shell left it, with the screen contents kept
-// and the cursor on a line of its own below them.
+// and the cursor on a line of its own below them. The last frame and the
+// restore go out in one drain, so a terminal that takes nothing holds the
+// program up for the drain's patience once.
 void give_back() {
-    drain_output();
-    std::string bytes;
-    render_restore(terminal.shown, terminal.size, bytes);
-    terminal.pending = bytes;
-    terminal.sent = 0;
-    drain_output();
-    terminal_held = 0;
+    if (!terminal.output_gone) {
+        render_changes(terminal.shown, Screen::cells(), terminal.pending);
+        render_restore(terminal.shown.cells, terminal.shown.size, terminal.pending);
+        drain_output();
+    }
+    Signals::release_terminal();
     if (terminal.input_is_tty) tcsetattr(terminal.input_fd, TCSANOW, &terminal.saved);
-    terminal.attribute = unknown_attribute;
+    terminal.shown.attribute = unknown_attribute;
 }
 
 // Stops like an ordinary job on Ctrl-Z, the terminal given back first. On
 // resume the terminal is taken over again with the modes the shell has now;
 // resumed in the background, taking it over stops the program again until it
-// is in the foreground. A stop the kernel discards (an orphaned process group)
-// returns at once, and the run carries on.
+// is in the foreground.
 void stop_and_resume() {
     give_back();
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(SIGTSTP);
-    sigprocmask(SIG_BLOCK, &only, nullptr);
-    catch_job_signal(SIGTSTP);
+    Signals::stop_as_job();
     if (terminal.input_is_tty) tcgetattr(terminal.input_fd, &terminal.saved);
     take_over();
 }
 
-// Lets in a job signal that is waiting. A ppoll that finds a descriptor ready
-// returns with the old mask back and a pending signal still blocked, so with
-// input that never pauses a stop would otherwise wait for ever.
-void let_in_pending_signals() {
-    sigset_t pending;
-    if (sigpending(&pending) != 0) return;
-    for (int s : job_signals) {
-        if (sigismember(&pending, s) == 1) {
-            timespec none{0, 0};
-            ppoll(nullptr, 0, &none, &terminal.wait_mask);
-            return;
-        }
-    }
-}
-
-// Acts on the job signals noted since the last look.
-void act_on_signals() {
-    if (stop_requested != 0) {
-        stop_requested = 0;
-        stop_and_resume();
-    }
-    if (repaint_requested != 0) {
-        repaint_requested = 0;
-        take_over();
-    }
+// Acts on the job signals that came since the last look; true when there were any.
+bool act_on_job_signals() {
+    Signals::JobRequests requests = Signals::take_job_requests();
+    if (requests.stop) stop_and_resume();
+    if (requests.take_over) take_over();
+    return requests.stop || requests.take_over;
 }
 
 }  // namespace
 
 void Terminal::start(int input_fd, int output_fd, const Charset& charset) {
     if (terminal.started) return;
-    terminal.charset = charset;
+    terminal.shown.charset = charset;
     terminal.input_fd = input_fd;
     terminal.input_is_tty = isatty(input_fd) != 0 && tcgetattr(input_fd, &terminal.saved) == 0;
     terminal.output_fd = open_own_output(output_fd);
-    handle_signals();
+    Signals::start();
     terminal.started = true;
     take_over();
 }
@@ -358,43 +203,34 @@ void Terminal::flush() {
     if (!terminal.started || terminal.output_gone) return;
     // The next frame is rendered only once the terminal has taken the last.
     if (!send_pending()) return;
-    const ScreenCells& now = Screen::cells();
-    render_changes(terminal.shown, now, terminal.repaint, terminal.size, terminal.charset, terminal.attribute,
-                   terminal.pending);
-    terminal.shown = now;
-    terminal.repaint = false;
+    render_changes(terminal.shown, Screen::cells(), terminal.pending);
     if (terminal.pending.empty()) return;
-    prepare_restore();
+    Signals::prepare_restore(terminal.shown.cells, terminal.shown.size);
     send_pending();
 }
 
-int Terminal::wait_readable(int fd, long timeout_ns) {
+Terminal::WaitOutcome Terminal::wait_readable(int fd, long deadline_ns) {
     flush();
-    const long deadline = monotonic_ns() + (timeout_ns > 0 ? timeout_ns : 0);
     for (;;) {
         pollfd waits[2];
         nfds_t count = 0;
         if (fd >= 0) waits[count++] = {fd, POLLIN, 0};
         const bool output_waits = terminal.started && !terminal.pending.empty();
         if (output_waits) waits[count++] = {terminal.output_fd, POLLOUT, 0};
-        long left = deadline - monotonic_ns();
-        timespec timeout = timespec_of(left > 0 ? left : 0);
-        int ready = ppoll(waits, count, &timeout, terminal.started ? &terminal.wait_mask : nullptr);
-        int error = errno;
-        if (ready > 0 && terminal.started) let_in_pending_signals();
-        // A handler may have run even when ppoll reports input, so look at the flags either way.
-        if (stop_requested != 0 || repaint_requested != 0) {
-            act_on_signals();
+        const long left = deadline_ns - monotonic_ns();
+        const timespec timeout = timespec_of(left > 0 ? left : 0);
+        const int ready = ppoll(waits, count, &timeout, terminal.started ? Signals::wait_mask() : nullptr);
+        const int error = errno;
+        // A handler may have run even when ppoll reports a descriptor ready, so look either way.
+        if (terminal.started && act_on_job_signals()) {
             flush();
-            return -1;
+            return WaitOutcome::job_signal;
         }
-        if (ready < 0) {
-            if (error == EINTR) return -1;
-            return 1;  // the read finds out what is wrong
-        }
+        if (ready < 0 && error == EINTR) continue;
+        if (ready < 0) return WaitOutcome::input_ready;  // the read finds out what is wrong
         if (output_waits && waits[count - 1].revents != 0) flush();
-        if (fd >= 0 && waits[0].revents != 0) return 1;
-        if (ready == 0 || left <= 0) return 0;
+        if (fd >= 0 && waits[0].revents != 0) return WaitOutcome::input_ready;
+        if (ready == 0 || left <= 0) return WaitOutcome::deadline_passed;
     }
 }
 

@@ -12,8 +12,9 @@ namespace {
 
 // What a repaint starts with. Another program may have left the terminal in
 // modes that garble the screen or make it send what no key sends: these go off
-// first (mouse reports, focus events, bracketed paste, insert mode, origin mode
-// and any scroll region, a G0 set other than ASCII or the G1 set shifted in).
+// first (mouse reports, focus events, bracketed paste, insert mode, newline
+// mode, which makes Enter send CR LF, origin mode and any scroll region, a G0
+// set other than ASCII or the G1 set shifted in).
 // Then autowrap goes off, so writing the bottom-right cell never scrolls, and
 // the screen is cleared in the terminal's own colours.
 constexpr const char repaint_start[] =
@@ -21,6 +22,7 @@ constexpr const char repaint_start[] =
     "\x1b[?1004l"
     "\x1b[?2004l"
     "\x1b[4l"
+    "\x1b[20l"
     "\x1b[?6l"
     "\x1b[r"
     "\x1b(B\x0f"
@@ -132,21 +134,22 @@ int shell_row(const ScreenCells& frame) {
 }  // namespace
 
 // Sends the changed cells that fit, then the cursor's visibility and place.
-void render_changes(const ScreenCells& shown, const ScreenCells& now, bool repaint, TerminalSize size,
-                    const Charset& charset, int& attribute_in_effect, std::string& out) {
+void render_changes(ShownTerminal& terminal, const ScreenCells& now, std::string& out) {
+    const ScreenCells& shown = terminal.cells;
+    const bool repaint = terminal.repaint;
     if (repaint) out += repaint_start;
     const std::size_t start = out.size();
-    const int rows = std::min(size.rows, screen_rows);
-    const int columns = std::min(size.columns, screen_columns);
+    const int rows = std::min(terminal.size.rows, screen_rows);
+    const int columns = std::min(terminal.size.columns, screen_columns);
     RenderState state;
-    state.attribute = repaint ? unknown_attribute : attribute_in_effect;
+    state.attribute = repaint ? unknown_attribute : terminal.attribute;
     for (int row = 1; row <= rows; ++row) {
         for (int column = 1; column <= columns; ++column) {
             const Cell& cell = now.cells[row - 1][column - 1];
             if (!repaint && cell == shown.cells[row - 1][column - 1]) continue;
             if (row != state.row || column != state.column) append_move(out, row, column);
             if (cell.attribute != state.attribute) append_attribute(out, cell.attribute);
-            out += charset_glyph(charset, cell.byte);
+            out += charset_glyph(terminal.charset, cell.byte);
             state.row = row;
             // With autowrap off the cursor stays in the terminal's last column;
             // the next cell of this row is then beyond the terminal anyway.
@@ -154,12 +157,14 @@ void render_changes(const ScreenCells& shown, const ScreenCells& now, bool repai
             state.attribute = cell.attribute;
         }
     }
-    attribute_in_effect = state.attribute;
     if (repaint || shown.cursor_visible != now.cursor_visible) out += now.cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
-    if (!now.cursor_visible) return;
-    if (out.size() == start && !repaint && shown.position == now.position) return;
-    ScreenPosition cursor = clamped_position(now.position, size);
-    if (cursor.row != state.row || cursor.column != state.column) append_move(out, cursor.row, cursor.column);
+    if (now.cursor_visible && (out.size() != start || repaint || shown.position != now.position)) {
+        ScreenPosition cursor = clamped_position(now.position, terminal.size);
+        if (cursor.row != state.row || cursor.column != state.column) append_move(out, cursor.row, cursor.column);
+    }
+    terminal.cells = now;
+    terminal.repaint = false;
+    terminal.attribute = state.attribute;
 }
 
 // Cancels, resets, then moves to the shell's row: on the terminal's last row a

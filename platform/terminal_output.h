@@ -13,18 +13,25 @@ struct TerminalSize {
     int columns;
 };
 
-// The colours the terminal has in effect: a cell attribute, or -1 when unknown.
-// Kept from one rendering to the next, so the colours of a ticking clock are
-// not sent again each second.
+// The colours the terminal has in effect when they are not known.
 constexpr int unknown_attribute = -1;
 
-// Appends to out the bytes that take a terminal showing shown (of the given size)
-// to now, each cell as its glyph in the terminal's character set. With repaint
-// set, what the terminal shows is unknown: the modes another program may have
-// left on are switched off, autowrap goes off, the terminal is cleared and
-// every cell that fits is sent. attribute_in_effect is read and updated.
-void render_changes(const ScreenCells& shown, const ScreenCells& now, bool repaint, TerminalSize size,
-                    const Charset& charset, int& attribute_in_effect, std::string& out);
+// What a terminal shows, as far as the renderer knows it, kept from one
+// rendering to the next.
+struct ShownTerminal {
+    ScreenCells cells{};     // what it shows once the bytes rendered for it have gone out
+    bool repaint = true;     // what it shows is unknown: the next rendering starts afresh
+    int attribute = unknown_attribute;  // the colours in effect, so a ticking clock's are not sent again
+    TerminalSize size{screen_rows, screen_columns};
+    Charset charset{};       // how it takes the glyphs
+};
+
+// Appends to out the bytes that take the terminal from what it shows to now,
+// each cell as its glyph in the terminal's character set, and notes that it
+// shows now. With repaint set, the modes another program may have left on
+// are switched off, autowrap goes off, the terminal is cleared and every cell
+// that fits is sent.
+void render_changes(ShownTerminal& terminal, const ScreenCells& now, std::string& out);
 
 // Room enough for every restore that render_restore_bytes builds, with its NUL.
 constexpr std::size_t restore_bytes_room = 64;

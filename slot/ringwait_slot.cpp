@@ -16,6 +16,7 @@
 #include "dial_directory.h"
 #include "dial_file.h"
 #include "slot_text.h"
+#include "write_out.h"
 
 namespace {
 
@@ -56,16 +57,7 @@ struct SlotRequest {
 };
 
 // Writes all of text to the descriptor. Returns 0 or an errno value.
-int write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return EIO;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
+int write_all(int fd, std::string_view text) { return write_out(fd, text.data(), text.size()).error; }
 
 // A path or an argument as typed, in single quotes, every byte shown as its
 // glyph as the programs show it, so that no control code (C0, or C1 as in

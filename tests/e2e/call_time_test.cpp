@@ -1,6 +1,7 @@
 // Whole runs to the exit status on the real clock and on a faked one: a call
-// at once, a countdown that arrives, one given up by a key, one whose process
-// was stopped across the requested second, and one across midnight.
+// at once, a countdown that arrives, one after a time ended by CR LF, one
+// given up by a key, one whose process was stopped across the requested
+// second, and one across midnight.
 #include <signal.h>
 
 #include <chrono>
@@ -56,6 +57,24 @@ TEST(Countdown, ArrivesTwoSecondsAhead) {
     EXPECT_EQ(session.screen.cursor_row(), 16);
     EXPECT_EQ(session.screen.cursor_column(), 1);
     EXPECT_TRUE(terminal_given_back(session));
+}
+
+// Enter as telnet clients, terminal servers and terminals in newline mode send
+// it, CR LF or CR NUL in one write, is one key: the time typed with it starts
+// the countdown, which its second byte would have given up, and the call is
+// made on time.
+TEST(Countdown, ArrivesAfterATimeEndedByCrLf) {
+    for (const std::string& enter : {std::string("\r\n"), std::string("\r\0", 2)}) {
+        SCOPED_TRACE(enter.size() == 2 && enter[1] == '\n' ? "CR LF" : "CR NUL");
+        TempDir dir;
+        PtySession session(sample_run(dir, edition20));
+        ASSERT_NO_FATAL_FAILURE(reach_time_prompt(session, edition20));
+
+        send_keys(session, time_of_day_in(2) + enter);
+        ASSERT_TRUE(wait_exit(session));
+        EXPECT_TRUE(exited_with(session, 0));
+        EXPECT_EQ(trimmed_row(session.screen, 14), "Time left in seconds: 00000000");
+    }
 }
 
 // A key during the countdown ends the run; the error text comes out in bright

@@ -103,6 +103,17 @@ void open_on(int fd, const char* path, int flags) {
     if (opened != fd) close(opened);
 }
 
+// Makes stdin a pipe that holds the text, its writing end closed. The text
+// must fit in the pipe.
+void pipe_in(const std::string& text) {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(126);
+    if (write(ends[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(126);
+    close(ends[1]);
+    if (dup2(ends[0], STDIN_FILENO) < 0) _exit(126);
+    close(ends[0]);
+}
+
 // Starts the job under a parent that stays behind to wait for it; returns in
 // the job. A process group whose parent is in the same session is not
 // orphaned, so the kernel lets Ctrl-Z stop it and a background job stop on
@@ -138,7 +149,14 @@ void start_job(JobControl job_control, int pid_pipe, int parent_pipe) {
     if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) _exit(126);
     if (launch.stdin_at_eof) open_on(STDIN_FILENO, "/dev/null", O_RDONLY);
     if (!launch.stdin_path.empty()) open_on(STDIN_FILENO, launch.stdin_path.c_str(), O_RDONLY);
+    if (launch.stdin_piped) pipe_in(launch.stdin_text);
     if (output_pipe >= 0 && dup2(output_pipe, STDOUT_FILENO) < 0) _exit(126);
+    if (launch.line_speed != 0) {
+        termios modes{};
+        if (tcgetattr(STDOUT_FILENO, &modes) != 0 || cfsetispeed(&modes, launch.line_speed) != 0 ||
+            cfsetospeed(&modes, launch.line_speed) != 0 || tcsetattr(STDOUT_FILENO, TCSANOW, &modes) != 0)
+            _exit(126);
+    }
     if (launch.file_size_limit >= 0) {
         rlimit limit{static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
@@ -321,6 +339,13 @@ void freeze_output(PtySession& session) {
     }
 }
 
+void hang_up(PtySession& session) {
+    pump(session, 0);
+    if (session.master >= 0) close(session.master);
+    session.master = -1;
+    session.hung_up = true;
+}
+
 void bring_to_foreground(PtySession& session) {
     if (session.job_parent < 0 || kill(session.job_parent, SIGUSR1) != 0)
         ADD_FAILURE() << "the program has no job-control parent";
@@ -350,16 +375,16 @@ void send_keys(PtySession& session, std::string_view bytes) {
 }
 
 void pump(PtySession& session, int timeout_ms) {
-    if (session.master < 0) return;
     reap_if_ended(session);
     const bool read_pipe = session.output_pipe >= 0 && !session.output_frozen;
-    if (session.hung_up && !read_pipe) {
+    if ((session.hung_up || session.master < 0) && !read_pipe) {
         // poll reports a hung-up master at once; do not spin on it.
         if (!session.reaped) usleep(static_cast<useconds_t>(std::min(timeout_ms, 20)) * 1000);
         reap_if_ended(session);
         return;
     }
-    pollfd ready[2] = {{session.hung_up ? -1 : session.master, POLLIN, 0}, {read_pipe ? session.output_pipe : -1, POLLIN, 0}};
+    pollfd ready[2] = {{session.hung_up ? -1 : session.master, POLLIN, 0},
+                       {read_pipe ? session.output_pipe : -1, POLLIN, 0}};
     if (poll(ready, 2, timeout_ms) > 0) {
         if (ready[0].revents != 0) take_output(session, session.master);
         if (ready[1].revents != 0) take_output(session, session.output_pipe);
@@ -447,6 +472,17 @@ testing::AssertionResult wait_stopped(PtySession& session, int timeout_ms) {
         long left = remaining_ms(deadline);
         if (left <= 0) return failure(session, "gave up waiting for the program to stop");
         pump(session, static_cast<int>(std::min(left, 50L)));
+    }
+}
+
+testing::AssertionResult wait_ended(PtySession& session, pid_t pid, int timeout_ms) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        char state = process_state(pid);
+        if (state == 0 || state == 'Z') return testing::AssertionSuccess();
+        long left = remaining_ms(deadline);
+        if (left <= 0) return failure(session, "gave up waiting for process " + std::to_string(pid) + " to end");
+        pump(session, static_cast<int>(std::min(left, 20L)));
     }
 }
 

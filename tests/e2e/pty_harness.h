@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -35,12 +36,15 @@ struct PtyLaunch {
     int columns = 80;
     bool stdin_at_eof = false;         // stdin from /dev/null, stdout still the terminal
     std::string stdin_path;            // stdin read from this file instead of the terminal
+    bool stdin_piped = false;          // stdin is a pipe that holds stdin_text and is then closed, as printf | does
+    std::string stdin_text;
     bool close_stdin = false;          // the program starts with descriptor 0 closed
     bool close_stdout = false;         // the program starts with descriptor 1 closed
     bool stdout_to_pipe = false;       // stdout is a pipe the session reads, which it can stop reading
     bool as_job = false;               // shorthand for JobControl::foreground_job
     JobControl job_control = JobControl::none;
     long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it; -1 for none
+    speed_t line_speed = 0;            // the terminal's line speed (B300 ...), as a serial line has; 0 leaves it
     std::vector<std::string> environment;  // NAME=value added to, or replacing, the default environment
     std::string terminal_prelude;      // bytes the terminal has seen before the program starts
 };
@@ -78,6 +82,10 @@ PtyLaunch faketime_launch(const std::string& start, PtyLaunch launch);
 // With stdout_to_pipe: fills the pipe and stops reading it, as a terminal does
 // that no longer takes output.
 void freeze_output(PtySession& session);
+
+// Closes the terminal's master side, as closing its window or losing the link
+// does: the program's terminal is hung up, and the screen is seen no more.
+void hang_up(PtySession& session);
 
 // With a job: brings it to the foreground and resumes it, as the shell's fg does.
 void bring_to_foreground(PtySession& session);
@@ -119,6 +127,9 @@ testing::AssertionResult wait_exit(PtySession& session, int timeout_ms = default
 
 // Pumps until the program is stopped (state T), as after Ctrl-Z.
 testing::AssertionResult wait_stopped(PtySession& session, int timeout_ms = default_deadline_ms);
+
+// Pumps until another process (not the program) has ended: gone, or a zombie.
+testing::AssertionResult wait_ended(PtySession& session, pid_t pid, int timeout_ms = default_deadline_ms);
 
 // Success when the reaped program ended with this exit code.
 testing::AssertionResult exited_with(const PtySession& session, int code);

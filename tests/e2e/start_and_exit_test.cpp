@@ -1,7 +1,7 @@
 // The programs on a real terminal from start to their first exits: the frame
 // in its colours at several terminal sizes, the refusals of a dial file that
 // cannot be opened or used, and the terminal given back to the shell on every
-// way out (both exits, Ctrl-C, Ctrl-Z and resume, input at end of file).
+// way out (both exits, Ctrl-C, Ctrl-Z and resume, the end of input).
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -250,26 +250,41 @@ TEST(TerminalGivenBack, WhileStoppedByCtrlZ) {
     EXPECT_TRUE(terminal_given_back(session));
 }
 
-// With nothing more to read, every key counts as ESC: the run ends through
-// the error exit instead of hanging, and the dial file is left alone. A
-// closed input is the same: it is given /dev/null before the dial file is
-// opened, so the file's bytes can never be read as keys.
-TEST(TerminalGivenBack, InputAtEndOfFileOrClosed) {
+// The end of input is no key: where nothing more can be read the run gives up
+// at once through the error exit, its text below the dialogue, and the dial
+// file is left alone, even after a choice was made (printf y |). A closed
+// input is the same: it is given /dev/null before the dial file is opened, so
+// the file's bytes can never be read as keys.
+TEST(TerminalGivenBack, InputAtItsEndGivesUpAndLeavesTheFile) {
+    struct Input {
+        const char* what;
+        bool closed;
+        const char* piped;  // what a pipe holds before it closes; nullptr for /dev/null
+        int error_row;
+    };
+    const Input inputs[] = {
+        {"input at its end", false, nullptr, 5},
+        {"input closed", true, nullptr, 5},
+        {"printf y |", false, "y", 6},
+        {"printf yy |", false, "yy", 6},
+    };
     for (const Edition* edition : {&edition20, &edition11}) {
-        for (bool closed : {false, true}) {
-            SCOPED_TRACE(std::string(edition->program) + (closed ? ", input closed" : ", input at its end"));
+        for (const Input& input : inputs) {
+            SCOPED_TRACE(std::string(edition->program) + ", " + input.what);
             TempDir dir;
             Bytes original = sample_directory(*edition->layout);
             write_file(dir.file("phone.dir"), original);
+            touch(dir.file(std::string("login.") + (edition == &edition20 ? "asp" : "cmd")));
             PtyLaunch launch = program_launch(edition->program, {"phone.dir"}, dir.path);
-            launch.stdin_at_eof = !closed;
-            launch.close_stdin = closed;
+            launch.stdin_at_eof = !input.closed && input.piped == nullptr;
+            launch.close_stdin = input.closed;
+            launch.stdin_piped = input.piped != nullptr;
+            if (input.piped != nullptr) launch.stdin_text = input.piped;
             PtySession session(launch);
 
             ASSERT_TRUE(wait_exit(session));
             EXPECT_TRUE(exited_with(session, 4));
-            EXPECT_EQ(trimmed_row(session.screen, 4), first_dial_line(*edition));
-            EXPECT_EQ(trimmed_row(session.screen, 5), error_exit_text);
+            EXPECT_EQ(trimmed_row(session.screen, input.error_row), error_exit_text) << screen_dump(session.screen);
             EXPECT_TRUE(session.screen.cursor_visible());
             EXPECT_EQ(read_file(dir.file("phone.dir")), original);
         }

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <thread>
 
 #include "dial_fixture.h"
 #include "editions.h"
@@ -22,7 +23,7 @@ PtyLaunch sample_run(const TempDir& dir) {
 }
 
 // Where a run stands when it is interrupted.
-enum class Phase { dial_line, script_list, time_prompt, countdown, endless_input, frozen_output };
+enum class Phase { dial_line, script_question, script_list, time_prompt, countdown, endless_input, frozen_output };
 
 struct PhaseCase {
     Phase phase;
@@ -44,6 +45,7 @@ void reach(PtySession& session, Phase phase) {
     }
     send_keys(session, "y");
     ASSERT_TRUE(wait_row_contains(session, 5, "Do you want to add a script file? [Yn]"));
+    if (phase == Phase::script_question) return;
     if (phase == Phase::script_list) {
         send_keys(session, "y");
         ASSERT_TRUE(wait_row_is(session, 5, "Select this command [yn] ==> LOGIN"));
@@ -99,6 +101,81 @@ INSTANTIATE_TEST_SUITE_P(EveryPhase, EndingSignal,
                                          PhaseCase{Phase::endless_input, "EndlessInput", 5},
                                          PhaseCase{Phase::frozen_output, "FrozenOutput", 0}),
                          [](const testing::TestParamInfo<PhaseCase>& param_info) { return param_info.param.name; });
+
+// A window closed, or a link dropped, hangs the terminal up: the end of input
+// and SIGHUP reach the program in either order. Either way the run ends at
+// once, by SIGHUP or with status 4, and the dial file stays as it was at that
+// moment; under nohup (SIGHUP ignored) the end of input alone ends it, and
+// the program neither writes nor waits on.
+TEST(WindowClosed, EndsTheRunAndWritesNothingMore) {
+    for (bool hangup_ignored : {false, true}) {
+        for (const auto& [phase, where] : {std::pair{Phase::dial_line, "at the Dial line"},
+                                           {Phase::script_question, "at the script question"},
+                                           {Phase::script_list, "in the script list"},
+                                           {Phase::time_prompt, "at the time prompt"},
+                                           {Phase::countdown, "in the countdown"}}) {
+            SCOPED_TRACE(std::string(hangup_ignored ? "SIGHUP ignored, " : "SIGHUP at its default, ") + where);
+            TempDir dir;
+            PtyLaunch launch = sample_run(dir);
+            if (hangup_ignored)
+                launch.command.insert(launch.command.begin(), {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""});
+            PtySession session(launch);
+            ASSERT_NO_FATAL_FAILURE(reach(session, phase));
+            Bytes before = read_file(dir.file("phone.dir"));
+
+            hang_up(session);
+            ASSERT_TRUE(wait_exit(session, 5000));
+            if (hangup_ignored)
+                EXPECT_TRUE(exited_with(session, 4));
+            else
+                EXPECT_TRUE(killed_by(session, SIGHUP) || exited_with(session, 4));
+            EXPECT_EQ(read_file(dir.file("phone.dir")), before);
+        }
+    }
+}
+
+// The program's output piped to a reader that goes away: the signal that ends
+// the program (SIGPIPE at its next write, or SIGTERM sent after the reader
+// was killed) must not be lost to a second SIGPIPE raised by the restore's
+// own writes, and the terminal's input modes are the shell's again
+// afterwards, as stty -g tells before and after the run.
+TEST(BrokenPipe, TheTerminalIsGivenBackAfterTheReaderWentAway) {
+    // The shell script that runs the program ($1), with the modes before and after.
+    auto around = [](const std::string& pipeline) { return "stty -g >before\n" + pipeline + "\nstty -g >after\n"; };
+    const std::string scripts[] = {
+        // head takes the start of the first frame and ends: SIGPIPE at the next write.
+        around("\"$1\" phone.dir | head -c 10 >/dev/null"),
+        // The reader is killed, then the program is sent SIGTERM.
+        around("sh -c 'echo $$ >program.pid; exec \"$0\" phone.dir' \"$1\""
+               " | sh -c 'echo $$ >reader.pid; exec sleep 60'"),
+    };
+    for (const std::string& script : scripts) {
+        SCOPED_TRACE(script);
+        TempDir dir;
+        write_file(dir.file("phone.dir"), sample_directory(release20));
+        write_file(dir.file("run.sh"), Bytes(script.begin(), script.end()));
+        PtySession session(program_launch("/bin/sh", {"run.sh", edition20.program}, dir.path));
+        auto appears = [&](const std::string& name) {
+            for (int waited = 0; waited < default_deadline_ms && read_file(dir.file(name)).empty(); waited += 50)
+                pump(session, 50);
+            return !read_file(dir.file(name)).empty();
+        };
+        if (script.find("reader.pid") != std::string::npos) {
+            ASSERT_TRUE(appears("program.pid") && appears("reader.pid"));
+            pump(session, 300);  // the program takes the terminal over
+            Bytes reader = read_file(dir.file("reader.pid"));
+            Bytes program = read_file(dir.file("program.pid"));
+            const pid_t reader_pid = std::stoi(std::string(reader.begin(), reader.end()));
+            ASSERT_EQ(kill(reader_pid, SIGKILL), 0);
+            ASSERT_TRUE(wait_ended(session, reader_pid));  // the pipe is broken from now on
+            ASSERT_EQ(kill(std::stoi(std::string(program.begin(), program.end())), SIGTERM), 0);
+        }
+        ASSERT_TRUE(appears("after"));
+        ASSERT_TRUE(appears("before"));
+        EXPECT_EQ(read_file(dir.file("after")), read_file(dir.file("before")));
+        ASSERT_TRUE(wait_exit(session));
+    }
+}
 
 // The cursor after the two exits: on the row below the last text, or where the
 // run left the text position when that is lower.
@@ -172,6 +249,23 @@ TEST(FrozenTerminal, CountdownStillArrives) {
     EXPECT_TRUE(exited_with(session, 0));
 }
 
+// A terminal that takes nothing holds the exit up once, for the 2 s the last
+// frame and the restore are given together: well under the 4 s that two
+// such waits would take.
+TEST(FrozenTerminal, HoldsTheExitUpForTwoSecondsAtMost) {
+    TempDir dir;
+    PtyLaunch launch = sample_run(dir);
+    launch.stdout_to_pipe = true;
+    PtySession session(launch);
+    ASSERT_NO_FATAL_FAILURE(reach(session, Phase::frozen_output));
+    send_keys(session, "\x1b");
+    auto sent = std::chrono::steady_clock::now();
+    while (!session.reaped && std::chrono::steady_clock::now() - sent < std::chrono::seconds(10)) pump(session, 20);
+    auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    EXPECT_TRUE(exited_with(session, 4));
+    EXPECT_LT(taken.count(), 3500);
+}
+
 // Keys that arrive without a pause: a stop is acted on between them, and the
 // run goes on after the resume until a signal ends it.
 TEST(EndlessInput, StopAndResumeBetweenKeys) {
@@ -241,6 +335,54 @@ TEST(NoControllingTerminal, DiscardedStopCarriesOn) {
     EXPECT_TRUE(terminal_given_back(session));
 }
 
+// A line, and how far apart the bytes of an arrow key come over it.
+struct LineCase {
+    const char* what;
+    speed_t speed;
+    std::vector<std::string> environment;
+    int pause_ms;  // between the ESC and the rest of the key
+    bool one_key;  // whether the program is to take them as one key
+};
+
+// Types ESC, then the rest of an arrow key after the pause, at the time
+// prompt: one key is ignored there, while an ESC of its own gives up.
+void type_split_arrow(const LineCase& line) {
+    TempDir dir;
+    PtyLaunch launch = sample_run(dir);
+    launch.line_speed = line.speed;
+    launch.environment = line.environment;
+    PtySession session(launch);
+    ASSERT_NO_FATAL_FAILURE(reach(session, Phase::time_prompt));
+    send_keys(session, "\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(line.pause_ms));
+    send_keys(session, "[A");
+    if (line.one_key) {
+        send_keys(session, "7");
+        ASSERT_TRUE(wait_row_is(session, 11, std::string(time_prompt) + "7"));
+        ASSERT_TRUE(escape_gives_up(session));
+    } else {
+        ASSERT_TRUE(wait_exit(session));
+        EXPECT_TRUE(exited_with(session, 4));
+    }
+}
+
+// Over a slow line the bytes of one key come apart. At 300 baud, where four
+// characters take 133 ms, or with ESCDELAY=200 at any speed, an ESC and the
+// rest of an arrow key 60 ms later are still the arrow key. At the usual
+// speed a lone ESC is taken at once, so the rest of the key coming 300 ms
+// later finds the run given up.
+TEST(SlowLine, TheKeyWaitFitsTheLine) {
+    const LineCase lines[] = {
+        {"300 baud", B300, {}, 60, true},
+        {"ESCDELAY=200", 0, {"ESCDELAY=200"}, 60, true},
+        {"the usual speed", 0, {}, 300, false},
+    };
+    for (const LineCase& line : lines) {
+        SCOPED_TRACE(line.what);
+        type_split_arrow(line);
+    }
+}
+
 // Under a file-size limit below the dial slot the write-back fails with its
 // error, reported like any failed write: status 4, never a signal or 0.
 TEST(FileSizeLimit, WriteBackFailureIsReported) {
@@ -266,8 +408,9 @@ namespace {
 
 // Reports and replies a terminal sends besides keys (a mouse left reporting by
 // an earlier program, answers to colour and status queries, strings of any
-// length) are taken whole and dropped: at the Dial line none of their bytes
-// declines or takes an entry, at the time prompt none types a digit.
+// length, longer than a read too) are taken whole and dropped: at the Dial
+// line none of their bytes declines or takes an entry, at the time prompt
+// none types a digit.
 TEST(TerminalReports, NoPartOfThemArrivesAsKeys) {
     const std::string reports[] = {
         std::string("\x1b[M ") + static_cast<char>(32 + 57) + static_cast<char>(32 + 4),  // X10 click at column 57: a 'Y'
@@ -277,6 +420,7 @@ TEST(TerminalReports, NoPartOfThemArrivesAsKeys) {
         "\x1bP1$r0m\x1b\\",                                                              // a DCS status reply
         "\x1b[" + std::string(40, '1') + ";2y",                                          // a CSI longer than 32 bytes
         "\xc2\x9b" "?62;1c" "\xc2\x9d" "0;title\xc2\x9c",                                // C1 forms, as UTF-8 sends them
+        "\x1b]0;" + std::string(4200, 'x') + "y\x1b\\",                                      // a title longer than a read
     };
     std::string all;
     for (const std::string& report : reports) all += report;

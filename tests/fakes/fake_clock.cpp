@@ -53,6 +53,9 @@ TimeOfDay Clock::now() {
             static_cast<std::uint8_t>(t.tm_sec), 0};
 }
 
+// The waits move this clock themselves, so their deadline is never looked at.
+long Clock::end_of_second(const TimeOfDay&) { return 0; }
+
 CalendarDate Clock::today() {
     reads += 'd';
     std::tm t = broken_down();

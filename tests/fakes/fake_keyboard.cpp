@@ -44,11 +44,12 @@ int Keyboard::read_key() {
         fake_clock_tick();
     }
     check_stop();
-    if (next_entry >= script.size()) return key_esc;
+    if (next_entry >= script.size()) return key_input_ended;
     return script[next_entry++];
 }
 
-void Keyboard::wait_for_key_or_tick() {
+// The deadline is the real clock's; this clock moves only here, a tick a wait.
+void Keyboard::wait_for_key_until(long) {
     if (++waits > wait_limit) throw std::runtime_error("the program waits without end");
     if (next_entry < script.size() && script[next_entry] == no_key) {
         ++next_entry;

@@ -10,11 +10,11 @@
 
 // Keyboard: the codes that read_key gives, in order. An entry no_key stands for
 // one wait in which no key comes (the clock moves on by one tick). When the
-// script has run out, every read gives ESC, as at the end of real input.
-constexpr int no_key = -1;
+// script has run out, the input has ended: every read gives key_input_ended.
+constexpr int no_key = -2;
 // An entry stop_keys ends the script early: the next look at the keyboard
 // throws KeysStopped, so a test can read the screen in the middle of a dialogue.
-constexpr int stop_keys = -2;
+constexpr int stop_keys = -3;
 struct KeysStopped {};
 void fake_keyboard_script(std::vector<int> codes);
 // The codes of a text, one per character.

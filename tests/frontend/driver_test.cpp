@@ -176,6 +176,43 @@ TEST_F(DriverTest, EscInTheSelectionLeavesTheFileAsItWas) {
     }
 }
 
+// The end of input is no key: wherever it comes, the run gives up at once with
+// status 4, the file as it is at that moment, and the error exit's text on
+// the row below the dialogue. An ESC typed before it keeps its meaning.
+TEST_F(DriverTest, TheEndOfInputGivesUpAtOnceAndWritesNothing) {
+    struct Case {
+        const char* where;
+        std::string keys;
+        bool written;    // whether the dial slot had been written back before the end
+        int error_row;
+    };
+    const Case cases[] = {
+        {"at the Dial line", "n", false, 5},
+        {"at the script question", "y", false, 6},
+        {"in the script list", "yyn", false, 6},
+        {"at the time prompt, a row higher after ESC kept the script name", "y\x1b", true, 11},
+        {"at the time prompt", "yn9", true, 12},
+        {"in the countdown", "yn9:05:10\r", true, 17},
+    };
+    for (const DirectoryLayout* layout : both_layouts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(layout->title_text) + c.where);
+            fakes_reset();
+            TempDir temp;
+            std::string path = temp.file("d");
+            Bytes file = dial_file(*layout, layout->image_size);
+            write_file(path, file);
+            const std::string extension = layout == &layout_r20 ? ".ASP" : ".CMD";
+            fake_directory({"DIAL" + extension, "NEXT" + extension});
+            fake_keyboard_script(keys(c.keys));
+
+            EXPECT_EQ(run_program(*layout, {path}), 4);
+            EXPECT_EQ(read_file(path), c.written ? with_entry_2_in_the_slot(*layout, file) : file);
+            EXPECT_EQ(row_starting_with(error_exit_text), c.error_row);
+        }
+    }
+}
+
 TEST_F(DriverTest, ARunToTheRequestedTimeRewritesTheFileAndEndsWithStatus0) {
     TempDir temp;
     std::string path = temp.file("d");

@@ -33,30 +33,43 @@ KeyStream make_key_stream(FuzzedDataProvider& input, const Charset& charset) {
     return stream;
 }
 
-DecodedKey checked_decode(const unsigned char* bytes, std::size_t length, bool idle, const Charset& charset) {
-    DecodedKey key = decode_key(bytes, length, idle, charset);
-    if (key.status == DecodeStatus::partial) {
-        if (idle) std::abort();  // an idle decode must settle the bytes
-        return key;
-    }
-    if (key.consumed < 1 || key.consumed > length || key.count < 0 || key.count > 2) std::abort();
+namespace {
+
+// Aborts unless the key holds one code 0-255, or 0 and a scan code, or nothing.
+void check_codes(const DecodedKey& key) {
+    if (key.count < 0 || key.count > 2) std::abort();
     for (int i = 0; i < key.count; ++i)
         if (key.codes[i] < 0 || key.codes[i] > 255) std::abort();
+}
+
+}  // namespace
+
+DecodedKey checked_decode(KeyDecoder& decoder, const unsigned char* bytes, std::size_t length,
+                          const Charset& charset) {
+    DecodedKey key = decode_key(decoder, bytes, length, charset);
+    if (key.consumed < 1 || key.consumed > length) std::abort();
+    if (key.count == 0 && key.consumed != length) std::abort();  // bytes left over though no key was complete
+    check_codes(key);
+    return key;
+}
+
+DecodedKey checked_settle(KeyDecoder& decoder) {
+    DecodedKey key = settle_key(decoder);
+    check_codes(key);
+    if (decoder_waits(decoder)) std::abort();  // a settled decoder stands between keys
     return key;
 }
 
 std::vector<int> decode_whole(const std::vector<unsigned char>& stream, const Charset& charset) {
+    KeyDecoder decoder;
     std::vector<int> codes;
     std::size_t start = 0;
-    bool idle = false;
     while (start < stream.size()) {
-        DecodedKey key = checked_decode(stream.data() + start, stream.size() - start, idle, charset);
-        if (key.status == DecodeStatus::partial) {
-            idle = true;
-            continue;
-        }
+        DecodedKey key = checked_decode(decoder, stream.data() + start, stream.size() - start, charset);
         codes.insert(codes.end(), key.codes, key.codes + key.count);
         start += key.consumed;
     }
+    DecodedKey last = checked_settle(decoder);
+    codes.insert(codes.end(), last.codes, last.codes + last.count);
     return codes;
 }

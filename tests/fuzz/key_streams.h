@@ -1,5 +1,5 @@
 // Streams of keys whose codes are known, shared by the decoder and keyboard
-// fuzz targets, and the keyboard's way of feeding bytes to the decoder.
+// fuzz targets, and the checked calls of the decoder.
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -30,7 +30,11 @@ struct KeyStream {
 KeyStream make_key_stream(FuzzedDataProvider& input, const Charset& charset);
 
 // Decodes one key; aborts when the result breaks the decoder's contract.
-DecodedKey checked_decode(const unsigned char* bytes, std::size_t length, bool idle, const Charset& charset);
+DecodedKey checked_decode(KeyDecoder& decoder, const unsigned char* bytes, std::size_t length,
+                          const Charset& charset);
+
+// Settles what the decoder holds after a pause; aborts when the result breaks the contract.
+DecodedKey checked_settle(KeyDecoder& decoder);
 
 // The codes of a whole stream decoded at once, with no pause before its end.
 std::vector<int> decode_whole(const std::vector<unsigned char>& stream, const Charset& charset);

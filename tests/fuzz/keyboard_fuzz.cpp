@@ -3,7 +3,7 @@
 // in the pipe before the first read and the writing end is closed, so no
 // pause lies inside it: the codes must be those of the decoder over the whole
 // stream, in order, however the keyboard's buffer and ring of codes fill and
-// wrap, and once the input has ended every further read must give ESC.
+// wrap, and once the input has ended every further read must tell so.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     close(ends[0]);
     if (codes != expected) fail("the codes are not the decoder's");
     for (int i = 0; i < reads_after_end; ++i)
-        if (Keyboard::key_waiting() == 0 || Keyboard::read_key() != 27) fail("a read after the end is not ESC");
+        if (Keyboard::read_key() != key_input_ended || Keyboard::key_waiting() == 0)
+            fail("a read after the end does not tell the end of input");
     return 0;
 }

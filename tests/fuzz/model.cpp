@@ -345,7 +345,7 @@ std::vector<KnownKey> build_known_keys(bool utf8) {
         for (const char* bytes : utf8_c1_nothing) all.push_back({bytes, {}, false});
         all.push_back({"\xe2\x82\xac", {}, false});  // a letter the PC lacks
     }
-    all.push_back({"\r", {13}, false});
+    all.push_back({"\r", {13}, true});  // an LF or NUL right after it would be part of its Enter
     all.push_back({"\n", {13}, false});
     all.push_back({"\x7f", {8}, false});
     all.push_back({"\x08", {8}, false});

@@ -79,7 +79,7 @@ std::string dos_name(const std::string& entry, const char* extension);
 struct KnownKey {
     std::string bytes;
     std::vector<int> codes;
-    bool needs_pause;  // a lone ESC: only a pause after it makes it the ESC key
+    bool needs_pause;  // a lone ESC, which only a pause makes the ESC key, or a CR, which an LF may follow
 };
 
 // Every known key of a UTF-8 terminal, or of one that uses ISO 8859-1: the

@@ -30,14 +30,6 @@ namespace {
     std::abort();
 }
 
-// What the terminal has been told, as the terminal layer keeps it.
-struct Shown {
-    ScreenCells cells;
-    TerminalSize size;
-    const Charset* charset;
-    int attribute = unknown_attribute;
-};
-
 // The one control string a repaint may send that is no CSI: G0 back to ASCII, and shift-in.
 const std::string mode_reset_g0 = "\x1b(B\x0f";
 
@@ -87,20 +79,19 @@ void check_screen(const VtermScreen& vt, const ScreenCells& now, TerminalSize si
 }
 
 // Renders what changed (everything with repaint), plays it and checks the result.
-void flush(VtermScreen& vt, Shown& shown, bool repaint) {
+void flush(VtermScreen& vt, ShownTerminal& shown, bool repaint) {
     std::string out;
     const ScreenCells& now = Screen::cells();
-    if (repaint) shown.attribute = unknown_attribute;  // as the terminal layer does
-    render_changes(shown.cells, now, repaint, shown.size, *shown.charset, shown.attribute, out);
+    shown.repaint = repaint;
+    render_changes(shown, now, out);
     check_bytes(out);
-    if (!shown.charset->utf8)
+    if (!shown.charset.utf8)
         for (char c : out)
             if (static_cast<unsigned char>(c) >= 0x80) fail("a byte beyond ASCII for an ASCII terminal");
     vt.feed(out);
-    check_screen(vt, now, shown.size, *shown.charset);
-    shown.cells = now;
+    check_screen(vt, now, shown.size, shown.charset);
     out.clear();
-    render_changes(shown.cells, now, false, shown.size, *shown.charset, shown.attribute, out);
+    render_changes(shown, now, out);
     if (!out.empty()) fail("bytes sent for an unchanged frame");
 }
 
@@ -122,8 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A UTF-8 terminal, or one whose locale is plain ASCII: one byte per cell.
     static const Charset utf8 = charset_named("UTF-8");
     static const Charset ascii = charset_named("ANSI_X3.4-1968");
-    Shown shown{Screen::cells(), {input.ConsumeIntegralInRange<int>(1, 40), input.ConsumeIntegralInRange<int>(1, 120)},
-                input.ConsumeIntegralInRange<int>(0, 3) == 0 ? &ascii : &utf8};
+    ShownTerminal shown;
+    shown.cells = Screen::cells();
+    shown.size = {input.ConsumeIntegralInRange<int>(1, 40), input.ConsumeIntegralInRange<int>(1, 120)};
+    shown.charset = input.ConsumeIntegralInRange<int>(0, 3) == 0 ? ascii : utf8;
     // A terminal as the terminal layer leaves it at start, autowrap off.
     auto fresh_terminal = [](TerminalSize size) {
         auto made = std::make_unique<VtermScreen>(size.rows, size.columns);

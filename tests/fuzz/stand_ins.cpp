@@ -92,7 +92,7 @@ int Keyboard::read_key() {
     return next_key < keys.size() ? keys[next_key++] : 27;
 }
 
-void Keyboard::wait_for_key_or_tick() {
+void Keyboard::wait_for_key_until(long) {
     if (++looks > look_limit) throw RunLost{};
     if (waiting()) return;
     ++next_key;
@@ -105,6 +105,8 @@ TimeOfDay Clock::now() {
     return {static_cast<std::uint8_t>(t.tm_hour), static_cast<std::uint8_t>(t.tm_min),
             static_cast<std::uint8_t>(t.tm_sec), 0};
 }
+
+long Clock::end_of_second(const TimeOfDay&) { return 0; }
 
 CalendarDate Clock::today() {
     std::tm t = broken_down();

@@ -39,30 +39,32 @@ std::string shown(const std::string& bytes) {
     return text;
 }
 
-// Decodes chunks as the keyboard does: after each chunk every complete key is
-// taken, and at the end the input goes idle and whatever is held is settled.
+// Decodes chunks as the keyboard does: every complete key is taken as the
+// bytes arrive, an empty chunk stands for a pause longer than the key wait,
+// and at the end the input goes idle, so what is held is settled.
 std::vector<int> decode_chunks(const std::vector<std::string>& chunks, const Charset& charset = utf8()) {
-    std::string held;
+    KeyDecoder decoder;
     std::vector<int> codes;
-    auto drain = [&](bool idle) {
-        while (!held.empty()) {
-            DecodedKey key =
-                decode_key(reinterpret_cast<const unsigned char*>(held.data()), held.size(), idle, charset);
-            if (key.status == DecodeStatus::partial) {
-                EXPECT_FALSE(idle) << "idle decode left " << shown(held) << " unsettled";
-                return;
-            }
-            EXPECT_GE(key.consumed, 1u);
-            EXPECT_LE(key.consumed, held.size());
-            codes.insert(codes.end(), key.codes, key.codes + key.count);
-            held.erase(0, key.consumed);
-        }
+    auto settle = [&] {
+        DecodedKey key = settle_key(decoder);
+        codes.insert(codes.end(), key.codes, key.codes + key.count);
+        EXPECT_FALSE(decoder_waits(decoder)) << "a settled decoder still waits";
     };
     for (const std::string& chunk : chunks) {
-        held += chunk;
-        drain(false);
+        if (chunk.empty()) settle();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.data());
+        for (std::size_t at = 0; at < chunk.size();) {
+            DecodedKey key = decode_key(decoder, bytes + at, chunk.size() - at, charset);
+            EXPECT_GE(key.consumed, 1u);
+            EXPECT_LE(key.consumed, chunk.size() - at);
+            if (key.count == 0) {
+                EXPECT_EQ(key.consumed, chunk.size() - at) << "bytes left without a key";
+            }
+            codes.insert(codes.end(), key.codes, key.codes + key.count);
+            at += key.consumed;
+        }
     }
-    drain(true);
+    settle();
     return codes;
 }
 
@@ -90,6 +92,14 @@ const KeyCase single_keys[] = {
     {"~", {'~'}},
     {"\r", {13}},
     {"\n", {13}},
+    // Enter as telnet, terminal servers and terminals in newline mode send it
+    {"\r\n", {13}},
+    {std::string("\r\0", 2), {13}},
+    {"\r\r", {13, 13}},
+    {"\n\n", {13, 13}},
+    {"\n\r", {13, 13}},
+    {"\r\n\n", {13, 13}},
+    {"\r\n\r\n", {13, 13}},
     {"\x7f", {8}},
     {"\b", {8}},
     // Ctrl-@ arrives as a NUL byte; a lone 0 would swallow the next key as its scan code.
@@ -105,6 +115,7 @@ const KeyCase single_keys[] = {
     {"\x1bOD", {0, 75}},
     {"\x1b[H", {0, 71}},
     {"\x1b[F", {0, 79}},
+    {"\x1b[Z", {0, 15}},        // Shift-Tab
     {"\x1bOH", {0, 71}},
     {"\x1bOF", {0, 79}},
     // Editing keys: the ESC [ n ~ family (VT220, Linux console, rxvt)
@@ -170,7 +181,6 @@ const KeyCase single_keys[] = {
     {"\x1b[99~", {}},
     {"\x1b[25~", {}},
     {"\x1b[200~", {}},            // start of a bracketed paste
-    {"\x1b[Z", {}},               // Shift-Tab
     {"\x1b[E", {}},               // keypad 5
     {"\x1b[2A", {}},
     {"\x1b[?1;2c", {}},           // a device attributes answer
@@ -300,29 +310,88 @@ TEST(KeyDecoder, EndOfInputSettlesWhatIsHeld) {
     for (const KeyCase& ending : endings) expect_codes_however_split(ending.bytes, ending.codes);
 }
 
-TEST(KeyDecoder, LoneEscWaitsUnlessIdle) {
-    const unsigned char esc[] = {0x1b};
-    EXPECT_EQ(decode_key(esc, 1, false, utf8()).status, DecodeStatus::partial);
-    DecodedKey key = decode_key(esc, 1, true, utf8());
-    EXPECT_EQ(key.status, DecodeStatus::complete);
-    EXPECT_EQ(key.consumed, 1u);
-    ASSERT_EQ(key.count, 1);
-    EXPECT_EQ(key.codes[0], 27);
+// Streams with pauses longer than the key wait (the empty pieces) inside them.
+struct PausedCase {
+    std::vector<std::string> pieces;
+    std::vector<int> codes;
+};
+
+const PausedCase paused_streams[] = {
+    {{"\r", "", "\n"}, {13, 13}},                    // an LF long after a CR is an Enter of its own
+    {{"\r", "", std::string(1, '\0')}, {13, 0, 3}},  // and a NUL is Ctrl-@
+    {{"\x1b", "", "[A"}, {27, '[', 'A'}},             // the rest of a key too late: ESC, then what came
+    {{"\x1b[", "", "A"}, {'A'}},                      // an unfinished sequence is dropped
+    {{"\x1b]0;title", "", "x"}, {'x'}},               // and an unfinished string
+    {{"\x1b]0;title\x1b", "", "\\x"}, {'\\', 'x'}},  // with its ESC, which is no ESC key
+    {{"\xc3", "", "\xa9"}, {}},                       // a character cut in two is dropped
+};
+
+TEST(KeyDecoder, APauseSettlesWhatIsHeld) {
+    for (const PausedCase& stream : paused_streams) {
+        std::string all;
+        for (const std::string& piece : stream.pieces) all += piece;
+        EXPECT_EQ(decode_chunks(stream.pieces), stream.codes) << shown(all);
+    }
 }
 
-// A sequence or string that never ends holds the keyboard for at most a window
-// of bytes: a window's worth is settled at once, without waiting for more.
-TEST(KeyDecoder, EndlessSequenceIsDroppedAfterAWindowOfBytes) {
-    const std::string starts[] = {"\x1b[", "\x1bO", "\x1b]", "\x1bP", "\x1bX", "\x1b^", "\x1b_",
-                                  "\x9b", "\x8f", "\x9d", "\xc2\x90"};
-    for (const std::string& start : starts) {
-        std::string bytes = start + std::string(decode_window, '1');
-        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-        DecodedKey key = decode_key(data, decode_window, false, utf8());
-        EXPECT_EQ(key.status, DecodeStatus::complete) << shown(start);
-        EXPECT_EQ(key.count, 0);
-        EXPECT_EQ(key.consumed, decode_window);
-        EXPECT_EQ(decode_key(data, decode_window - 1, false, utf8()).status, DecodeStatus::partial) << shown(start);
+// The decoder waits for more exactly while what it took may go on: after an
+// ESC, inside a sequence or string, inside a character, and after a CR.
+TEST(KeyDecoder, WaitsWhileWhatItTookMayGoOn) {
+    struct Case {
+        std::string bytes;
+        bool waits;
+        std::vector<int> settled;  // what settling it gives
+    };
+    const Case cases[] = {
+        {"\x1b", true, {27}}, {"\x1b[1;5", true, {}}, {"\x1b]0;t", true, {}}, {"\xe2\x96", true, {}},
+        {"\r", true, {}},     {"a", false, {}},        {"\x1b[A", false, {}},   {"\x1b]0;t\x07", false, {}},
+        {"\n", false, {}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        for (std::size_t at = 0; at < c.bytes.size();)
+            at += decode_key(decoder, bytes + at, c.bytes.size() - at, utf8()).consumed;
+        EXPECT_EQ(decoder_waits(decoder), c.waits) << shown(c.bytes);
+        DecodedKey key = settle_key(decoder);
+        EXPECT_EQ(std::vector<int>(key.codes, key.codes + key.count), c.settled) << shown(c.bytes);
+    }
+}
+
+// Strings and sequences far longer than what the keyboard reads at once, cut
+// into reads of that size with an edge at each byte of their opening and of
+// their end, leave no key: not one of the letters inside them, which at the
+// Dial line would step through the entries or take one.
+TEST(KeyDecoder, StringsOfAnyLengthLeaveNoKey) {
+    constexpr std::size_t read_size = 4096;  // what the keyboard reads at once
+    struct Kind {
+        std::string opening;
+        std::string body;  // repeated to the length
+        std::string end;
+    };
+    const Kind kinds[] = {
+        {"\x1b]0;", "xy", "\x07"},         {"\x1b]0;", "xy", "\x1b\\"}, {"\x1bP", "xy", "\x1b\\"},
+        {"\x1b_", "xy", "\x1b\\"},         {"\x1b^", "xy", "\x1b\\"},   {"\x1bX", "xy", "\x1b\\"},
+        {"\x9d", "xy", "\x9c"},             {"\xc2\x90", "x\xc3\xa9", "\xc2\x9c"},
+        {"\x1b[", "1;", "y"},                 {"\x9b", "12", "~"},
+    };
+    for (const Kind& kind : kinds) {
+        for (std::size_t length : {5000u, 100000u}) {
+            std::string stream = kind.opening;
+            while (stream.size() < length - kind.end.size()) stream += kind.body;
+            const std::size_t end_at = stream.size();
+            stream += kind.end + "n";
+            std::vector<std::size_t> first_reads{read_size};
+            for (std::size_t i = 1; i <= kind.opening.size(); ++i) first_reads.push_back(i);
+            for (std::size_t i = 0; i <= kind.end.size(); ++i) first_reads.push_back((end_at + i - 1) % read_size + 1);
+            for (std::size_t first : first_reads) {
+                std::vector<std::string> reads{stream.substr(0, first)};
+                for (std::size_t at = first; at < stream.size(); at += read_size)
+                    reads.push_back(stream.substr(at, read_size));
+                EXPECT_EQ(decode_chunks(reads), std::vector<int>{'n'})
+                    << shown(kind.opening) << " of " << length << " bytes, first read " << first;
+            }
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 // The real keyboard and the real wait, reading from a pipe: the ESC timeout,
 // a sequence split by a pause, codes beyond what the ring holds at once, the
-// end of input, and the wait's wake-up on a key and on the clock's second.
+// end of input, an Enter of two bytes, a string longer than a read, and the
+// wait's wake-up on a key and at the end of the second read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -97,41 +99,90 @@ TEST_F(KeyboardTest, BurstBeyondTheRingKeepsEveryCodeInOrder) {
     EXPECT_EQ(Keyboard::key_waiting(), 0);
 }
 
-TEST_F(KeyboardTest, EndOfInputIsEscapeForEveryRead) {
-    type("n");
+// The end of input is no key: an ESC typed before it is still the ESC key,
+// and then every read tells the end.
+TEST_F(KeyboardTest, EndOfInputIsNoKey) {
+    type("n\x1b");
     end_input();
     EXPECT_EQ(Keyboard::read_key(), 'n');
+    EXPECT_EQ(Keyboard::read_key(), key_esc);
     for (int i = 0; i < 3; ++i) {
         EXPECT_NE(Keyboard::key_waiting(), 0);
-        EXPECT_EQ(Keyboard::read_key(), key_esc);
+        EXPECT_EQ(Keyboard::read_key(), key_input_ended);
     }
 }
 
+// An LF that comes within the key wait after a CR is part of the same Enter;
+// one that comes after a longer pause is an Enter of its own. The key wait is
+// set long (ESCDELAY) so that a loaded machine cannot blur the two.
+TEST_F(KeyboardTest, CarriageReturnAndLineFeedAreOneEnterUnlessApart) {
+    setenv("ESCDELAY", "300", 1);
+    Keyboard::start(keys[0], charset_named("UTF-8"));
+    unsetenv("ESCDELAY");
+    for (int pause_ms : {10, 600}) {
+        SCOPED_TRACE(pause_ms);
+        std::thread typist([this, pause_ms] {
+            type("\r");
+            std::this_thread::sleep_for(milliseconds(pause_ms));
+            type("\nq");
+        });
+        std::vector<int> codes;
+        do codes.push_back(Keyboard::read_key());
+        while (codes.back() != 'q');
+        typist.join();
+        const std::vector<int> expected = pause_ms < 300 ? std::vector<int>{13, 'q'} : std::vector<int>{13, 13, 'q'};
+        EXPECT_EQ(codes, expected);
+    }
+}
+
+// A string far longer than a read is dropped whole: the key after it is the first.
+TEST_F(KeyboardTest, LongStringLeavesNoKey) {
+    std::thread typist([this] {
+        type("\x1b]0;" + std::string(100000, 'x') + "\x1b\\y");
+        end_input();
+    });
+    int keys_before = 0;
+    for (int key = Keyboard::read_key(); key != 'y' && key != key_input_ended; key = Keyboard::read_key())
+        ++keys_before;
+    typist.join();
+    EXPECT_EQ(keys_before, 0);
+}
+
+// Milliseconds from start until the keyboard's wait returned.
+long wait_for_key_ms() {
+    Stopwatch::time_point start = Stopwatch::now();
+    while (Keyboard::key_waiting() == 0) Keyboard::wait_for_key_until(Clock::end_of_second(Clock::now()));
+    return elapsed_ms(start);
+}
+
 TEST_F(KeyboardTest, WaitWakesOnAKey) {
-    Clock::now();
     std::thread typist([this] {
         std::this_thread::sleep_for(milliseconds(100));
         type("y");
     });
-    Stopwatch::time_point start = Stopwatch::now();
-    while (Keyboard::key_waiting() == 0) Keyboard::wait_for_key_or_tick();
-    long waited = elapsed_ms(start);
+    long waited = wait_for_key_ms();
     typist.join();
     EXPECT_EQ(Keyboard::read_key(), 'y');
     EXPECT_GE(waited, 50);
     EXPECT_LT(waited, 2000);
 }
 
-// With no key the wait ends when the second after the clock's last reading
-// begins, so the panel can show it: never sooner, never a whole second late.
-TEST_F(KeyboardTest, WaitWakesOnTheNextSecond) {
+// With no key the wait ends when the second of the clock's reading is over,
+// so the panel can show the next one: never sooner, never a whole second late.
+TEST_F(KeyboardTest, WaitWakesWhenTheSecondReadIsOver) {
     for (int i = 0; i < 2; ++i) {
-        Clock::now();
-        std::time_t read_second = clock_last_second();
-        Keyboard::wait_for_key_or_tick();
+        timespec before{};
+        TimeOfDay reading{};
+        timespec after{};
+        do {
+            clock_gettime(CLOCK_REALTIME, &before);
+            reading = Clock::now();
+            clock_gettime(CLOCK_REALTIME, &after);
+        } while (before.tv_sec != after.tv_sec);
+        Keyboard::wait_for_key_until(Clock::end_of_second(reading));
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        EXPECT_EQ(now.tv_sec, read_second + 1);
+        EXPECT_EQ(now.tv_sec, before.tv_sec + 1);
         EXPECT_LT(now.tv_nsec, 500'000'000L);
     }
 }

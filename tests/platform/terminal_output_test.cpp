@@ -47,11 +47,22 @@ ScreenCells busy_screen() {
     return screen;
 }
 
+// A terminal that shows shown, its colours in effect unknown.
+ShownTerminal terminal_showing(const ScreenCells& shown, bool repaint = false, TerminalSize size = full_size,
+                               const Charset& charset = utf8()) {
+    ShownTerminal terminal;
+    terminal.cells = shown;
+    terminal.repaint = repaint;
+    terminal.size = size;
+    terminal.charset = charset;
+    return terminal;
+}
+
 std::string rendered(const ScreenCells& shown, const ScreenCells& now, bool repaint = false,
                      TerminalSize size = full_size, const Charset& charset = utf8()) {
     std::string out;
-    int attribute = unknown_attribute;
-    render_changes(shown, now, repaint, size, charset, attribute, out);
+    ShownTerminal terminal = terminal_showing(shown, repaint, size, charset);
+    render_changes(terminal, now, out);
     return out;
 }
 
@@ -132,20 +143,18 @@ TEST(TerminalOutput, OneChangedCellCostsOneMoveOneColourOneGlyph) {
 
 // A clock that ticks in the colours already in effect costs a move and its digits only.
 TEST(TerminalOutput, ColoursInEffectAreNotSentAgainInTheNextRendering) {
-    ScreenCells shown = blank_screen();
-    shown.cursor_visible = false;
-    ScreenCells now = shown;
-    int attribute = unknown_attribute;
+    ScreenCells now = blank_screen();
+    now.cursor_visible = false;
+    ShownTerminal terminal = terminal_showing(now);
     std::string out;
     now.cells[2][12] = {'6', 0x17};
-    render_changes(shown, now, false, full_size, utf8(), attribute, out);
+    render_changes(terminal, now, out);
     EXPECT_EQ(out, "\x1b[3;13H\x1b[0;37;44m6");
-    EXPECT_EQ(attribute, 0x17);
+    EXPECT_EQ(terminal.attribute, 0x17);
 
-    shown = now;
     now.cells[2][12] = {'7', 0x17};
     out.clear();
-    render_changes(shown, now, false, full_size, utf8(), attribute, out);
+    render_changes(terminal, now, out);
     EXPECT_EQ(out, "\x1b[3;13H7");
 }
 
@@ -301,12 +310,13 @@ TEST(TerminalOutput, MovedTextPositionAloneMovesTheCursor) {
 
 // What an earlier program may have left on: insert mode, origin mode with a
 // scroll region, the line-drawing set in G0 and G1 with G1 shifted in, autowrap,
-// mouse reports, focus events and bracketed paste. After a repaint the screen
-// and every later change must show right, and neither a focus change nor a
-// paste may make the terminal send anything; every mouse report goes off.
+// newline mode, mouse reports, focus events and bracketed paste. After a
+// repaint the screen and every later change must show right, neither a focus
+// change nor a paste may make the terminal send anything, Enter must send a
+// CR alone, and every mouse report goes off.
 TEST(TerminalOutput, RepaintPutsBackTheModesAnEarlierProgramLeftOn) {
     VtermScreen terminal(screen_rows, screen_columns);
-    terminal.feed("\x1b[4h\x1b[5;20r\x1b[?6h\x1b(0\x1b)0\x0e\x1b[?7h");
+    terminal.feed("\x1b[4h\x1b[5;20r\x1b[?6h\x1b(0\x1b)0\x0e\x1b[?7h\x1b[20h");
     terminal.feed("\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?1004h\x1b[?2004h");
     ScreenCells now = busy_screen();
     terminal.feed(rendered(blank_screen(), now, true));
@@ -328,6 +338,8 @@ TEST(TerminalOutput, RepaintPutsBackTheModesAnEarlierProgramLeftOn) {
     vterm_keyboard_start_paste(terminal.vt);
     vterm_keyboard_end_paste(terminal.vt);
     EXPECT_EQ(terminal.replies, "");
+    vterm_keyboard_key(terminal.vt, VTERM_KEY_ENTER, VTERM_MOD_NONE);
+    EXPECT_EQ(terminal.replies, "\r");
 
     // The scroll region is the whole screen again: the restore's line feed on
     // the last row scrolls, and the shell writes below the program's text.

@@ -1,0 +1,34 @@
+// The one wait for a key. Each pass draws the clock panel and looks at the
+// keyboard; with no key waiting it sleeps in the keyboard's wait until a key
+// comes or the second the panel shows is over, so the panel shows every
+// second and a key is taken at once. The end of input is no key: the run
+// gives up, as nothing can answer the dialogue any more.
+#include "key_wait.h"
+
+#include "clock.h"
+#include "clock_panel.h"
+#include "exits.h"
+#include "keyboard.h"
+#include "screen.h"
+
+void run_clock_until_key() {
+    for (;;) {
+        TimeOfDay shown = draw_clock_panel(2, light_grey, blue);
+        if (Keyboard::key_waiting()) return;
+        Keyboard::wait_for_key_until(Clock::end_of_second(shown));
+    }
+}
+
+int take_key(int dialogue_row) {
+    int key = Keyboard::read_key();
+    if (key == key_input_ended) {
+        Screen::move_to(dialogue_row, 1);
+        error_exit();
+    }
+    return key;
+}
+
+int read_key_with_clock(int dialogue_row) {
+    run_clock_until_key();
+    return take_key(dialogue_row);
+}
