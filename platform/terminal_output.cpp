@@ -12,15 +12,16 @@ namespace {
 
 // What a repaint starts with. Another program may have left the terminal in
 // modes that garble the screen or make it send what no key sends: these go off
-// first (mouse reports, focus events, bracketed paste, insert mode, newline
-// mode, which makes Enter send CR LF, origin mode and any scroll region, a G0
-// set other than ASCII or the G1 set shifted in).
+// first (mouse reports, focus events, insert mode, newline mode, which makes
+// Enter send CR LF, origin mode and any scroll region, a G0 set other than
+// ASCII or the G1 set shifted in). Bracketed paste goes on, so that pasted
+// text comes between markers and is never taken for typed keys.
 // Then autowrap goes off, so writing the bottom-right cell never scrolls, and
 // the screen is cleared in the terminal's own colours.
 constexpr const char repaint_start[] =
     "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
     "\x1b[?1004l"
-    "\x1b[?2004l"
+    "\x1b[?2004h"
     "\x1b[4l"
     "\x1b[20l"
     "\x1b[?6l"
@@ -29,9 +30,9 @@ constexpr const char repaint_start[] =
     "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
 
 // What a restore starts with: CAN, which ends an escape sequence a write cut
-// short may have left unfinished, then the shell's colours, autowrap and a
-// visible cursor.
-constexpr const char* restore_start[] = {"\x18", "\x1b[0m", "\x1b[?7h", "\x1b[?25h"};
+// short may have left unfinished, then the shell's colours, autowrap, a
+// visible cursor and bracketed paste off again.
+constexpr const char* restore_start[] = {"\x18", "\x1b[0m", "\x1b[?7h", "\x1b[?25h", "\x1b[?2004l"};
 
 // The ANSI colour offset (30 + offset, 40 + offset) of each PC colour 0-7:
 // black, blue, green, cyan, red, magenta, brown, light grey.

@@ -29,8 +29,8 @@ struct ShownTerminal {
 // Appends to out the bytes that take the terminal from what it shows to now,
 // each cell as its glyph in the terminal's character set, and notes that it
 // shows now. With repaint set, the modes another program may have left on
-// are switched off, autowrap goes off, the terminal is cleared and every cell
-// that fits is sent.
+// are switched off, bracketed paste goes on, autowrap goes off, the terminal
+// is cleared and every cell that fits is sent.
 void render_changes(ShownTerminal& terminal, const ScreenCells& now, std::string& out);
 
 // Room enough for every restore that render_restore_bytes builds, with its NUL.
@@ -38,8 +38,8 @@ constexpr std::size_t restore_bytes_room = 64;
 
 // Writes into out (room bytes, NUL-terminated) the bytes that leave a terminal
 // showing shown for the shell: an unfinished escape sequence cancelled, colours
-// reset, autowrap on, cursor shown, and the cursor at column 1 of a line of its
-// own below the program's text and the text position. Allocates nothing, so a
+// reset, autowrap on, cursor shown, bracketed paste off, and the cursor at
+// column 1 of a line of its own below the program's text and the text position. Allocates nothing, so a
 // signal handler may use bytes made earlier. Returns how many bytes it wrote,
 // without the NUL; a restore that does not fit is cut short.
 std::size_t render_restore_bytes(const ScreenCells& shown, TerminalSize size, char* out, std::size_t room);

@@ -569,6 +569,8 @@ testing::AssertionResult terminal_given_back(PtySession& session) {
     if (!session.screen.cursor_visible())
         return testing::AssertionFailure() << "the cursor was left hidden\n"
                                            << screen_dump(session.screen);
+    if (session.screen.brackets_pastes())
+        return testing::AssertionFailure() << "bracketed paste was left on: the shell would get its markers";
     // The shell writes next where the cursor stands; that text must come out
     // in the terminal's default colours.
     int row = session.screen.cursor_row();

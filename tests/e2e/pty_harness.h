@@ -152,7 +152,8 @@ void forget_screen(PtySession& session);
 std::string stty_settings(PtySession& session);
 
 // Success when the terminal is as a shell wants it back: line editing and echo
-// on, the cursor visible, and text written next in the default colours.
+// on, the cursor visible, pastes without markers, and text written next in the
+// default colours.
 testing::AssertionResult terminal_given_back(PtySession& session);
 
 // A row without its trailing blanks.

@@ -311,13 +311,14 @@ TEST(TerminalOutput, MovedTextPositionAloneMovesTheCursor) {
 // What an earlier program may have left on: insert mode, origin mode with a
 // scroll region, the line-drawing set in G0 and G1 with G1 shifted in, autowrap,
 // newline mode, mouse reports, focus events and bracketed paste. After a
-// repaint the screen and every later change must show right, neither a focus
-// change nor a paste may make the terminal send anything, Enter must send a
-// CR alone, and every mouse report goes off.
+// repaint the screen and every later change must show right, a focus change
+// must make the terminal send nothing, a paste must come between its markers,
+// Enter must send a CR alone, and every mouse report goes off; after the
+// restore a paste comes without markers again, as the shell expects it.
 TEST(TerminalOutput, RepaintPutsBackTheModesAnEarlierProgramLeftOn) {
     VtermScreen terminal(screen_rows, screen_columns);
     terminal.feed("\x1b[4h\x1b[5;20r\x1b[?6h\x1b(0\x1b)0\x0e\x1b[?7h\x1b[20h");
-    terminal.feed("\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?1004h\x1b[?2004h");
+    terminal.feed("\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?1004h");
     ScreenCells now = busy_screen();
     terminal.feed(rendered(blank_screen(), now, true));
     expect_shows(terminal, now);
@@ -335,9 +336,8 @@ TEST(TerminalOutput, RepaintPutsBackTheModesAnEarlierProgramLeftOn) {
 
     terminal.replies.clear();
     vterm_state_focus_in(vterm_obtain_state(terminal.vt));
-    vterm_keyboard_start_paste(terminal.vt);
-    vterm_keyboard_end_paste(terminal.vt);
     EXPECT_EQ(terminal.replies, "");
+    EXPECT_TRUE(terminal.brackets_pastes());
     vterm_keyboard_key(terminal.vt, VTERM_KEY_ENTER, VTERM_MOD_NONE);
     EXPECT_EQ(terminal.replies, "\r");
 
@@ -349,6 +349,7 @@ TEST(TerminalOutput, RepaintPutsBackTheModesAnEarlierProgramLeftOn) {
     terminal.feed("$");
     EXPECT_EQ(terminal.cell(24, 80).text, "Z");
     EXPECT_EQ(terminal.cell(25, 1).text, "$");
+    EXPECT_FALSE(terminal.brackets_pastes());
 
     // The emulator here reports the mouse whatever its modes, so the reports
     // (and autowrap, which its deferred wrap hides) are checked in the bytes:
@@ -433,7 +434,7 @@ TEST(TerminalOutput, RestoreLeavesTheShellALineOfItsOwn) {
         shown.cursor_visible = false;
         std::string out;
         render_restore(shown, c.size, out);
-        EXPECT_EQ(out, std::string("\x18\x1b[0m\x1b[?7h\x1b[?25h") + c.move);
+        EXPECT_EQ(out, std::string("\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?2004l") + c.move);
 
         // In a terminal: the shell's text lands in column 1 of a blank row, in
         // its own colours, and nothing of the program's text is lost.
@@ -462,7 +463,7 @@ TEST(TerminalOutput, RestoreBytesFitAFixedBuffer) {
     ScreenCells shown = screen_with_text(25, {25, 80});
     std::string expected;
     render_restore(shown, {24, 80}, expected);
-    EXPECT_EQ(expected, "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[24;1H\r\n");
+    EXPECT_EQ(expected, "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?2004l\x1b[24;1H\r\n");
 
     char bytes[restore_bytes_room];
     std::memset(bytes, 'x', sizeof bytes);

@@ -158,3 +158,14 @@ int VtermScreen::cursor_column() const {
 
 // Whether the program has the cursor shown.
 bool VtermScreen::cursor_visible() const { return cursor_shown; }
+
+// Pastes nothing and looks at what the terminal sent for it: only the markers
+// of a bracketed paste, or nothing at all. The replies are left as they were.
+bool VtermScreen::brackets_pastes() {
+    const std::size_t before = replies.size();
+    vterm_keyboard_start_paste(vt);
+    vterm_keyboard_end_paste(vt);
+    const bool bracketed = replies.size() != before;
+    replies.resize(before);
+    return bracketed;
+}

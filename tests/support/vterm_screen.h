@@ -38,4 +38,5 @@ struct VtermScreen {
     int cursor_row() const;                            // 1-based
     int cursor_column() const;                         // 1-based
     bool cursor_visible() const;
+    bool brackets_pastes();                            // a paste would be sent between ESC [ 200 ~ and ESC [ 201 ~
 };
