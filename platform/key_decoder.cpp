@@ -4,6 +4,9 @@
 // sequence and control string a terminal may send (CSI, SS3, OSC, DCS, SOS, PM,
 // APC, mouse reports, in their 7-bit and 8-bit forms) is taken whole and
 // dropped unless it is a key, so no part of one reaches the program as keys.
+// What a bracketed paste sends between its markers is text: its digits and
+// colons come marked as pasted and the rest is dropped, so no byte of a paste
+// is ever a key.
 //
 // Decoding goes in two steps. Bytes first make characters: an ASCII byte, an
 // 8-bit control (C1: a raw byte 0x80-0x9F, or its UTF-8 form in a UTF-8
@@ -13,6 +16,7 @@
 #include "key_decoder.h"
 
 #include "cp437.h"
+#include "keyboard.h"
 
 namespace {
 
@@ -22,6 +26,10 @@ constexpr int bel = 0x07;
 constexpr Introducer csi = Introducer::csi;
 constexpr Introducer ss3 = Introducer::ss3;
 constexpr Introducer linux_csi = Introducer::linux_csi;
+
+// The end of a paste; its start is ESC [ 200 ~ (or CSI 200 ~).
+constexpr char paste_end[] = "\x1b[201~";
+constexpr int paste_end_length = sizeof paste_end - 1;
 
 // One key sequence. number is the first parameter, 0 for none; any further
 // parameters (xterm's modifiers, as in ESC [ 1 ; 5 A) are ignored, so a
@@ -307,6 +315,11 @@ Step sequence_key(const KeyDecoder& decoder, int final_byte) {
     return scan != 0 ? scan_key(scan) : nothing;
 }
 
+// True when a whole sequence ended by final_byte is the start of a paste.
+bool starts_paste(const KeyDecoder& decoder, int final_byte) {
+    return decoder.introducer == csi && decoder.only_digits && decoder.numbers[0] == 200 && final_byte == '~';
+}
+
 // In a CSI or SS3 sequence of any length: parameters and intermediates
 // (0x20-0x3F), then a final byte (0x40-0x7E). rxvt's shifted editing and
 // function keys end a single number with '$', which in any other sequence is
@@ -336,6 +349,11 @@ Step in_sequence(KeyDecoder& decoder, Character c) {
     }
     decoder.mode = DecoderMode::ground;
     if (!rxvt_final && (byte < 0x40 || byte > 0x7E)) return take_again;
+    if (starts_paste(decoder, byte)) {
+        decoder.mode = DecoderMode::paste;
+        decoder.paste_matched = 0;
+        return key(key_paste);
+    }
     return sequence_key(decoder, byte);
 }
 
@@ -369,6 +387,21 @@ Step in_string_escape(KeyDecoder& decoder, Character c) {
     return take_again;
 }
 
+// In a paste, taken byte by byte: no character beyond ASCII has a byte below
+// 0x80 (in UTF-8 as in a one-byte set), so digits, colons and the end marker
+// are found without reading characters whole. An ESC may begin the end marker;
+// when it proves to be none, the ESC and the bytes of the marker that followed
+// it are dropped, and the byte that did not match is taken on its own.
+Step in_paste(KeyDecoder& decoder, unsigned char byte) {
+    if (byte == static_cast<unsigned char>(paste_end[decoder.paste_matched])) {
+        if (++decoder.paste_matched == paste_end_length) decoder.mode = DecoderMode::ground;
+        return nothing;
+    }
+    decoder.paste_matched = byte == esc ? 1 : 0;
+    if ((byte >= '0' && byte <= '9') || byte == ':') return key(key_paste + byte);
+    return nothing;
+}
+
 // Takes one character in the decoder's mode.
 Step take_in_mode(KeyDecoder& decoder, Character c) {
     switch (decoder.mode) {
@@ -379,7 +412,7 @@ Step take_in_mode(KeyDecoder& decoder, Character c) {
     case DecoderMode::linux_key: return in_linux_key(decoder, c);
     case DecoderMode::control_string: return in_control_string(decoder, c);
     case DecoderMode::string_escape: return in_string_escape(decoder, c);
-    case DecoderMode::mouse_report: break;  // takes bytes, not characters
+    case DecoderMode::mouse_report: case DecoderMode::paste: break;  // take bytes, not characters
     }
     return nothing;
 }
@@ -396,9 +429,10 @@ Step take_character(KeyDecoder& decoder, Character c) {
     }
 }
 
-// Takes one byte. A mouse report's bytes are taken as they are, whatever
-// their value; every other byte goes towards a character.
+// Takes one byte. A mouse report's bytes and a paste's are taken as they
+// are, whatever their value; every other byte goes towards a character.
 Step take_byte(KeyDecoder& decoder, unsigned char byte, const Charset& charset) {
+    if (decoder.mode == DecoderMode::paste) return in_paste(decoder, byte);
     if (decoder.mode == DecoderMode::mouse_report) {
         if (--decoder.mouse_left == 0) decoder.mode = DecoderMode::ground;
         return nothing;
@@ -421,7 +455,8 @@ DecodedKey decode_key(KeyDecoder& decoder, const unsigned char* bytes, std::size
     return {length, {0, 0}, 0};
 }
 
-// The one rule of waiting: anything but the ground between keys may go on.
+// The one rule of waiting: anything but the ground between keys may go on,
+// a paste too, which only its end marker or a pause ends.
 bool decoder_waits(const KeyDecoder& decoder) {
     return decoder.mode != DecoderMode::ground || decoder.utf8_left > 0;
 }

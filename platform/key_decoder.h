@@ -1,7 +1,7 @@
 // Turns the bytes a terminal sends into PC key codes. Pure: no I/O, no clock.
 // The decoder is a state machine fed the bytes as they come: what it has seen
-// of an unfinished sequence or string is its state, kept in a few fields, so
-// that a sequence or string of any length may come in any number of pieces.
+// of an unfinished sequence, string or paste is its state, kept in a few
+// fields, so that any of them, of any length, may come in any number of pieces.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,7 @@ enum class DecoderMode : unsigned char {
     mouse_report,    // after CSI M: an X10 mouse report's three bytes of any value
     control_string,  // in an OSC, DCS, SOS, PM or APC string, dropped up to BEL or ST
     string_escape,   // an ESC in a control string: ST when a backslash follows
+    paste,           // between the markers of a bracketed paste: text, not keys
 };
 
 // How a key sequence begins: ESC [ or CSI (0x9B), ESC O or SS3 (0x8F), or
@@ -45,10 +46,14 @@ struct KeyDecoder {
     bool only_numbers = true;  // nothing but digits, ';' and ':' so far
     bool only_digits = true;   // nothing but digits so far
     int mouse_left = 0;       // bytes of a mouse report still to come
+
+    // In a paste: how many bytes of its end marker, ESC [ 201 ~, came last.
+    int paste_matched = 0;
 };
 
 // A key that decoding completed: one character code, or 0 followed by a scan
-// code; count 0 when the bytes completed none.
+// code, or what a paste gives (key_paste, then each of its digits and colons
+// as key_paste plus the character); count 0 when the bytes completed none.
 struct DecodedKey {
     std::size_t consumed;  // bytes taken from the front of the input
     int codes[2];
@@ -59,15 +64,16 @@ struct DecodedKey {
 // character set, until they complete a key, and returns it with the bytes it
 // took; when the bytes run out first, all of them are taken (count 0) and the
 // decoder holds what they began. Control sequences and strings that are no
-// key are taken whole and give nothing.
+// key are taken whole and give nothing. Between ESC [ 200 ~ and ESC [ 201 ~
+// the bytes are pasted text, not keys.
 DecodedKey decode_key(KeyDecoder& decoder, const unsigned char* bytes, std::size_t length, const Charset& charset);
 
 // True while the bytes taken may be the start of a longer sequence, or of an
-// Enter of two bytes: the keyboard then waits a moment for more (its key
-// wait) before it settles them.
+// Enter of two bytes, or while a paste is under way: the keyboard then waits
+// a moment for more (its key wait, longer in a paste) before it settles them.
 bool decoder_waits(const KeyDecoder& decoder);
 
 // Settles what the decoder holds when no more bytes came within the key wait:
-// a lone ESC is the ESC key, anything unfinished is dropped. The decoder then
-// stands between keys.
+// a lone ESC is the ESC key, anything unfinished is dropped, and a paste whose
+// end marker never came is over. The decoder then stands between keys.
 DecodedKey settle_key(KeyDecoder& decoder);

@@ -1,7 +1,8 @@
 // The keyboard: one character code 0-255 per call. A key without a character
 // code (cursor, editing and function keys) comes as 0 followed by its PC scan
 // code. The end of input (end of file, a hangup, a read error) is no key: it
-// is reported as key_input_ended once every key before it has been read.
+// is reported as key_input_ended once every key before it has been read. A
+// paste is no key either: it comes marked as pasted (key_paste).
 #pragma once
 
 #include "charset.h"
@@ -13,6 +14,16 @@ constexpr int key_esc = 27;
 
 // What read_key gives once the input has ended; no key has this code.
 constexpr int key_input_ended = -1;
+
+// A paste is no key: what the terminal's bracketed paste sends between its
+// markers is text, and none of it is typed. It comes as key_paste, then each
+// of its digits and colons as key_paste plus the character's code; the rest
+// of it (line ends, controls, escape sequences) is dropped, so no part of a
+// paste is an Enter, an ESC or a cursor key.
+constexpr int key_paste = 0x100;
+
+// True for what a paste gives: key_paste and its digits and colons.
+constexpr bool is_pasted(int code) { return code >= key_paste; }
 
 namespace Keyboard {
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "charset.h"
+#include "keyboard.h"
 #include "model.h"
 
 const Charset& utf8_charset() {
@@ -35,11 +36,15 @@ KeyStream make_key_stream(FuzzedDataProvider& input, const Charset& charset) {
 
 namespace {
 
-// Aborts unless the key holds one code 0-255, or 0 and a scan code, or nothing.
+// Aborts unless the key holds one code 0-255, or 0 and a scan code, or what
+// a paste gives (key_paste, or a pasted digit or colon), or nothing.
 void check_codes(const DecodedKey& key) {
     if (key.count < 0 || key.count > 2) std::abort();
-    for (int i = 0; i < key.count; ++i)
-        if (key.codes[i] < 0 || key.codes[i] > 255) std::abort();
+    for (int i = 0; i < key.count; ++i) {
+        const int code = key.codes[i];
+        const bool pasted = code == key_paste || (code >= key_paste + '0' && code <= key_paste + ':');
+        if ((code < 0 || code > 255) && !(key.count == 1 && pasted)) std::abort();
+    }
 }
 
 }  // namespace

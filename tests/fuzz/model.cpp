@@ -322,7 +322,7 @@ const char* const utf8_c1_nothing[] = {"\xc2\x9b" "99z", "\xc2\x9d" "0;t\xc2\x9c
 
 // Bytes that stand for no key: terminal reports, strings and unknown sequences.
 const char* const nothing[] = {
-    "\x1b[99;99z", "\x1b[?1;2c", "\x1b[>0;276;0c", "\x1b[12;40R", "\x1b[200~", "\x1b[201~", "\x1b[I", "\x1b[O",
+    "\x1b[99;99z", "\x1b[?1;2c", "\x1b[>0;276;0c", "\x1b[12;40R", "\x1b[201~", "\x1b[I", "\x1b[O",
     "\x1bOz", "\x1b[<0;57;8M", "\x1b[<0;3;4m",
     "\x1b[11;11;11;11;11;11;11;11;11;11;11;11;11;11;11;11;11;11;11;11z",  // longer than any key
     "\x1b[M Y8", "\x1b[M#!!", "\x1b[M`\x7f\x7f",                           // X10 mouse reports

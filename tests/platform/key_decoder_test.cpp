@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "key_decoder.h"
+#include "keyboard.h"
 
 namespace {
+
+// What a paste gives: key_paste, then its digits and colons marked pasted.
+constexpr int pasted = key_paste;
 
 // The character set of a UTF-8 terminal.
 const Charset& utf8() {
@@ -180,7 +184,6 @@ const KeyCase single_keys[] = {
     // Swallowed whole: unknown sequences
     {"\x1b[99~", {}},
     {"\x1b[25~", {}},
-    {"\x1b[200~", {}},            // start of a bracketed paste
     {"\x1b[E", {}},               // keypad 5
     {"\x1b[2A", {}},
     {"\x1b[?1;2c", {}},           // a device attributes answer
@@ -194,7 +197,7 @@ const KeyCase single_keys[] = {
     {"\x1b[2 q", {}},             // an intermediate byte
     {"\x1b[I", {}},               // focus in and out
     {"\x1b[O", {}},
-    {"\x1b[201~", {}},            // end of a bracketed paste
+    {"\x1b[201~", {}},            // the end of a bracketed paste, with no paste under way
     {"\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15m", {}},  // longer than 32 bytes
     {"\x1b[" + std::string(300, '9') + "~", {}},        // longer than 256 bytes
     // Swallowed whole: mouse reports. X10 sends ESC [ M and three bytes of any
@@ -239,6 +242,16 @@ const KeyCase single_keys[] = {
     {"\xc2\x9c", {}},
     {"\x84", {}},                 // other C1 controls
     {"\xc2\x84", {}},
+    // Pastes: text between ESC [ 200 ~ and ESC [ 201 ~, of which only the
+    // digits and colons come, marked; no ESC, Enter or cursor key in it is a key
+    {"\x1b[200~\x1b[201~", {pasted}},
+    {"\x1b[200~23:30\r\n\x1b[201~", {pasted, pasted + '2', pasted + '3', pasted + ':', pasted + '3', pasted + '0'}},
+    {"\x1b[200~Dial? [yn] WHO='Ann' @(5-01) ASP(X)\r\x1b[201~", {pasted, pasted + '5', pasted + '0', pasted + '1'}},
+    {"\x1b[200~\x1b\x1b[A\x1bOP\x1b[H\x1b]t\x07\x1b\r\n\x7f\b\t\x03\x1b[201~", {pasted}},
+    {"\x1b[200~caf\xc3\xa9 \xe2\x95\x90 \xc2\x9b" "A 9\x1b[201~", {pasted, pasted + '9'}},
+    {"\x1b[200~\x1b[2019\x1b[20\x1b[201~", {pasted, pasted + '9'}},  // what only began the end marker
+    {"\x9b" "200~1\x1b[201~", {pasted, pasted + '1'}},                  // the 8-bit start
+    {"\xc2\x9b" "200~1\x1b[201~", {pasted, pasted + '1'}},
     // Swallowed whole: Alt with a key
     {"\x1bx", {}},
     {"\x1b\r", {}},
@@ -297,6 +310,10 @@ const KeyCase endings[] = {
     {"\x1bP1$r", {}},
     {"\x9d" "0;title", {}},
     {"\x1b[M Y", {}},
+    // A paste whose end marker never comes ends with the input.
+    {"\x1b[200~", {pasted}},
+    {"\x1b[200~12y\r", {pasted, pasted + '1', pasted + '2'}},
+    {"\x1b[200~1\x1b[201", {pasted, pasted + '1'}},
     // A string cut short ends at the next ESC, which starts the next key.
     {"\x1b]11;rgb:0000\x1b[A", {0, 72}},
     {"\x1bPq#0;2;0\x1b\x1b", {27, 27}},
@@ -324,6 +341,7 @@ const PausedCase paused_streams[] = {
     {{"\x1b]0;title", "", "x"}, {'x'}},               // and an unfinished string
     {{"\x1b]0;title\x1b", "", "\\x"}, {'\\', 'x'}},  // with its ESC, which is no ESC key
     {{"\xc3", "", "\xa9"}, {}},                       // a character cut in two is dropped
+    {{"\x1b[200~1", "", "2y"}, {pasted, pasted + '1', '2', 'y'}},  // a paste whose end never came
 };
 
 TEST(KeyDecoder, APauseSettlesWhatIsHeld) {
@@ -335,7 +353,7 @@ TEST(KeyDecoder, APauseSettlesWhatIsHeld) {
 }
 
 // The decoder waits for more exactly while what it took may go on: after an
-// ESC, inside a sequence or string, inside a character, and after a CR.
+// ESC, inside a sequence, string, character or paste, and after a CR.
 TEST(KeyDecoder, WaitsWhileWhatItTookMayGoOn) {
     struct Case {
         std::string bytes;
@@ -345,7 +363,7 @@ TEST(KeyDecoder, WaitsWhileWhatItTookMayGoOn) {
     const Case cases[] = {
         {"\x1b", true, {27}}, {"\x1b[1;5", true, {}}, {"\x1b]0;t", true, {}}, {"\xe2\x96", true, {}},
         {"\r", true, {}},     {"a", false, {}},        {"\x1b[A", false, {}},   {"\x1b]0;t\x07", false, {}},
-        {"\n", false, {}},
+        {"\n", false, {}},   {"\x1b[200~12", true, {}}, {"\x1b[200~1\x1b[201~", false, {}},
     };
     for (const Case& c : cases) {
         KeyDecoder decoder;
