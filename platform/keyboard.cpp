@@ -2,8 +2,9 @@
 // into PC key codes as they arrive. When they stop where more may follow (an
 // ESC that may start a sequence, a CR that an LF may follow), the rest is
 // waited for briefly, the key wait, and then what is held is settled: a lone
-// ESC is the ESC key. Only the wait reads, and it reads only what the input
-// holds, so every look at the keyboard is a look.
+// ESC is the ESC key. A paste is waited on longer: only its end marker, a
+// pause of a second or the end of input ends it. Only the wait reads, and it
+// reads only what the input holds, so every look at the keyboard is a look.
 #include "keyboard.h"
 
 #include <termios.h>
@@ -37,6 +38,12 @@ struct LineSpeed {
 constexpr LineSpeed slow_speeds[] = {{B50, 50},   {B75, 75},   {B110, 110}, {B134, 134},
                                      {B150, 150}, {B200, 200}, {B300, 300}, {B600, 600}};
 
+// A paste whose end marker never comes (lost on the way, or cut off by a
+// terminal) ends when no byte has come for this long, or for the key wait
+// when that is longer: the gaps a slow link leaves inside a paste do not end
+// it, and the user's typing after a lost marker is lost for a moment only.
+constexpr long shortest_paste_wait_ns = second_ns;
+
 constexpr std::size_t ring_room = 8;  // decoded codes not yet read
 
 struct KeyboardState {
@@ -44,6 +51,7 @@ struct KeyboardState {
     Charset charset{};           // what the typed bytes are in
     KeyDecoder decoder{};
     long key_wait_ns = shortest_key_wait_ns;
+    long paste_wait_ns = shortest_paste_wait_ns;
     long last_input_ns = 0;      // when bytes last came
     unsigned char bytes[read_room];  // read but not yet decoded, from byte_start: the ring was full
     std::size_t byte_start = 0;
@@ -125,6 +133,7 @@ void Keyboard::start(int input_fd, const Charset& charset) {
     keyboard.fd = input_fd;
     keyboard.charset = charset;
     keyboard.key_wait_ns = key_wait_for(input_fd);
+    if (keyboard.key_wait_ns > keyboard.paste_wait_ns) keyboard.paste_wait_ns = keyboard.key_wait_ns;
     if (input_fd < 0) keyboard.ended = true;
 }
 
@@ -141,11 +150,13 @@ int Keyboard::read_key() {
 }
 
 // While the decoder holds what more may follow, the wait ends at the key wait
-// after the last bytes came, if that is sooner, and settles them then.
+// (in a paste, the paste's wait) after the last bytes came, if that is
+// sooner, and settles them then.
 void Keyboard::wait_for_key_until(long deadline_ns) {
     while (Keyboard::key_waiting() == 0) {
         const bool rest_awaited = decoder_waits(keyboard.decoder);
-        const long settle_ns = keyboard.last_input_ns + keyboard.key_wait_ns;
+        const bool in_paste = keyboard.decoder.mode == DecoderMode::paste;
+        const long settle_ns = keyboard.last_input_ns + (in_paste ? keyboard.paste_wait_ns : keyboard.key_wait_ns);
         const long until = rest_awaited && settle_ns < deadline_ns ? settle_ns : deadline_ns;
         const Terminal::WaitOutcome outcome = Terminal::wait_readable(keyboard.fd, until);
         if (outcome == Terminal::WaitOutcome::job_signal) return;

@@ -1,7 +1,7 @@
 // The real keyboard and the real wait, reading from a pipe: the ESC timeout,
 // a sequence split by a pause, codes beyond what the ring holds at once, the
-// end of input, an Enter of two bytes, a string longer than a read, and the
-// wait's wake-up on a key and at the end of the second read.
+// end of input, an Enter of two bytes, a paste's wait, a string longer than a
+// read, and the wait's wake-up on a key and at the end of the second read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -133,6 +133,27 @@ TEST_F(KeyboardTest, CarriageReturnAndLineFeedAreOneEnterUnlessApart) {
         const std::vector<int> expected = pause_ms < 300 ? std::vector<int>{13, 'q'} : std::vector<int>{13, 13, 'q'};
         EXPECT_EQ(codes, expected);
     }
+}
+
+// A paste goes on across a pause far longer than the key wait, as a slow
+// link leaves inside one: its letters stay dropped and its digits pasted. One
+// whose end marker never comes is over once no byte has come for a second,
+// and what is typed after that is keys again.
+TEST_F(KeyboardTest, APasteOutlastsTheKeyWaitButNotALostEndMarker) {
+    std::thread typist([this] {
+        type("\x1b[200~1");
+        std::this_thread::sleep_for(milliseconds(250));
+        type("y2\x1b[201~y\x1b[200~3");
+        std::this_thread::sleep_for(milliseconds(2500));
+        type("y");
+        end_input();
+    });
+    std::vector<int> codes;
+    do codes.push_back(Keyboard::read_key());
+    while (codes.size() < 7 && codes.back() != key_input_ended);
+    typist.join();
+    EXPECT_EQ(codes, (std::vector<int>{key_paste, key_paste + '1', key_paste + '2', 'y', key_paste,
+                                       key_paste + '3', 'y'}));
 }
 
 // A string far longer than a read is dropped whole: the key after it is the first.
