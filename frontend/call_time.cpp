@@ -1,6 +1,8 @@
 // The dialogue that asks for the time of day of the call, typed as HH:MM:SS on
 // the prompt row. An all-zero entry means now; an impossible time is refused
-// and asked for again on the same row.
+// and asked for again on the same row. A pasted time is typed, but never
+// entered: its digits and colons count as typed keys, and nothing else of it
+// (its line end least of all) does anything.
 #include "call_time.h"
 
 #include <cstdio>
@@ -77,6 +79,9 @@ CallTime enter_call_time() {
 
             key = take_key(prompt_row);
             if (key == key_esc) error_exit();
+            // A pasted digit or colon is typed; the start of a paste, with
+            // nothing of its own, is a key that does nothing.
+            if (is_pasted(key)) key -= key_paste;
             if (key >= '0' && key <= '9') {
                 echo(prompt_row, input_column++, key);
                 if (field_index < 3) *fields[field_index] = add_digit(*fields[field_index], key - '0');

@@ -82,7 +82,7 @@ void run_countdown(const CallTime& target) {
     draw_clock_panel(2, bright_white, blue);
     Screen::move_to(base_row + 4, 1);
     if (arrived) call_now_exit();
-    // A key, or the end of input: either way the call is off.
+    // A key, a paste, or the end of input: either way the call is off.
     Keyboard::read_key();
     error_exit();
 }

@@ -2,7 +2,8 @@
 // keyboard; with no key waiting it sleeps in the keyboard's wait until a key
 // comes or the second the panel shows is over, so the panel shows every
 // second and a key is taken at once. The end of input is no key: the run
-// gives up, as nothing can answer the dialogue any more.
+// gives up, as nothing can answer the dialogue any more. A paste is no key
+// either: the dialogues that wait for an answer never see one.
 #include "key_wait.h"
 
 #include "clock.h"
@@ -29,6 +30,9 @@ int take_key(int dialogue_row) {
 }
 
 int read_key_with_clock(int dialogue_row) {
-    run_clock_until_key();
-    return take_key(dialogue_row);
+    for (;;) {
+        run_clock_until_key();
+        int key = take_key(dialogue_row);
+        if (!is_pasted(key)) return key;
+    }
 }

@@ -11,7 +11,9 @@ void run_clock_until_key();
 // dialogue_row, so that it covers nothing the dialogue wrote.
 int take_key(int dialogue_row);
 
-// Runs the clock until a key is waiting, then takes it, as take_key does.
+// Runs the clock until a key is waiting, then takes it, as take_key does. A
+// paste is dropped whole, so what this gives is always a typed key: nothing
+// pasted is ever an answer.
 int read_key_with_clock(int dialogue_row);
 
 // True for 'y' and 'Y', which take what a list or the Dial line offers.

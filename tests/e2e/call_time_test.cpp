@@ -1,7 +1,8 @@
 // Whole runs to the exit status on the real clock and on a faked one: a call
-// at once, a countdown that arrives, one after a time ended by CR LF, one
-// given up by a key, one whose process was stopped across the requested
-// second, and one across midnight.
+// at once, a countdown that arrives, one after a time ended by CR LF, a time
+// pasted and a countdown given up by a paste, one given up by a key, one
+// whose process was stopped across the requested second, and one across
+// midnight.
 #include <signal.h>
 
 #include <chrono>
@@ -75,6 +76,25 @@ TEST(Countdown, ArrivesAfterATimeEndedByCrLf) {
         EXPECT_TRUE(exited_with(session, 0));
         EXPECT_EQ(trimmed_row(session.screen, 14), "Time left in seconds: 00000000");
     }
+}
+
+// A pasted time is typed but never entered, its line end dropped: the prompt
+// shows it and waits on. In the countdown a paste counts as a key and gives up.
+TEST(CallTime, APasteIsTypedAtThePromptAndGivesUpTheCountdown) {
+    TempDir dir;
+    PtySession session(sample_run(dir, edition20));
+    ASSERT_NO_FATAL_FAILURE(reach_time_prompt(session, edition20));
+
+    send_keys(session, "\x1b[200~23:30\r\x1b[201~");
+    ASSERT_TRUE(wait_row_is(session, 11, time_prompt + "23:30"));
+    settle(session);
+    EXPECT_EQ(trimmed_row(session.screen, 12), "") << "the paste was entered";
+    send_keys(session, "\b" + time_of_day_in(3600) + "\r");
+    ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: 0000"));
+    send_keys(session, "\x1b[200~7\x1b[201~");
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 4));
+    EXPECT_EQ(trimmed_row(session.screen, 17), "Error exit (ERRORLEVEL=4)");
 }
 
 // A key during the countdown ends the run; the error text comes out in bright

@@ -1,7 +1,8 @@
 // Real dial files through the real programs: the choice written into the dial
 // slot and nothing else changed, files left byte for byte alone when the run
-// gives up, another program at the file while the Dial line waits, line ends
-// in an entry's texts, and the names the script search offers.
+// gives up, a pasted Dial line, another program at the file while the Dial
+// line waits, line ends in an entry's texts, and the names the script search
+// offers.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,25 @@ TEST(DialFile, EscapeAtDialLineLeavesFileUntouched) {
         EXPECT_EQ(trimmed_row(session.screen, 5), error_exit_text);
         EXPECT_EQ(read_file(dir.file("phone.dir")), original);
     }
+}
+
+// The Dial line copied with a triple click and pasted with the middle button
+// comes between the paste markers, its line end with it. It answers nothing:
+// no entry is passed or taken, and the file stays as it was.
+TEST(DialFile, APastedDialLineAnswersNothing) {
+    TempDir dir;
+    Bytes original = sample_directory(release20);
+    write_file(dir.file("phone.dir"), original);
+    PtySession session(program_launch(edition20.program, {"phone.dir"}, dir.path));
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
+    settle(session);
+    const std::string line = trimmed_row(session.screen, 4);
+    send_keys(session, "\x1b[200~" + line + "\r\x1b[201~");
+    settle(session);
+    EXPECT_EQ(trimmed_row(session.screen, 4), line);
+    EXPECT_EQ(trimmed_row(session.screen, 5), "");
+    ASSERT_TRUE(escape_gives_up(session));
+    EXPECT_EQ(read_file(dir.file("phone.dir")), original);
 }
 
 // Another program at the dial file while the Dial line waits: the write-back

@@ -31,6 +31,13 @@ std::vector<int> keys(const std::string& text) {
     return codes;
 }
 
+std::vector<int> pasted(const std::string& text) {
+    std::vector<int> codes{key_paste};
+    for (unsigned char c : text)
+        if ((c >= '0' && c <= '9') || c == ':') codes.push_back(key_paste + c);
+    return codes;
+}
+
 std::size_t fake_keyboard_remaining() { return script.size() - next_entry; }
 
 int Keyboard::key_waiting() {

@@ -19,6 +19,9 @@ struct KeysStopped {};
 void fake_keyboard_script(std::vector<int> codes);
 // The codes of a text, one per character.
 std::vector<int> keys(const std::string& text);
+// The codes the keyboard gives for a paste of the text: key_paste, then the
+// text's digits and colons marked pasted.
+std::vector<int> pasted(const std::string& text);
 // Entries not yet used (keys and no_key waits).
 std::size_t fake_keyboard_remaining();
 

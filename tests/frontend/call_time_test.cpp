@@ -191,6 +191,38 @@ TEST_F(CallTimeTest, AColonAfterTheSecondsIsEchoedAndSoAreTheDigitsAfterIt) {
         EXPECT_EQ(screen_attribute(11, column), attribute(15, 1)) << column;
 }
 
+// A pasted time is typed, never entered: its digits and colons are echoed and
+// counted as typed keys, with the wipe before each, and the rest of it, its
+// line end too, does nothing, so the dialogue waits on for a typed Enter.
+TEST_F(CallTimeTest, APastedTimeIsTypedButNeverEntered) {
+    struct {
+        const char* name;
+        std::vector<int> codes;
+        std::string echo;  // row 11 from column 54 on
+    } cases[] = {
+        {"a time and its line end", pasted("23:30\r\n"), "23:30"},
+        {"text around the time", pasted("at 7:45 pm\r"), "7:45"},
+        {"typed and pasted keys in one entry", keys("1") + pasted("2:3") + keys(":4"), "12:3:4"},
+        {"a paste after a refused time", keys("24\r") + pasted("7\r"), "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes_reset();
+        start_screen();
+        Screen::move_to(5, 39);
+        fake_keyboard_script(c.codes + std::vector<int>{stop_keys});
+        EXPECT_THROW(enter_call_time(), KeysStopped);
+        EXPECT_EQ(screen_row(11), overlay(padded(prompt), 54, c.echo));
+        EXPECT_EQ(screen_row(12), padded("")) << "the paste was entered, or left a message standing";
+    }
+    fakes_reset();
+    Outcome outcome = run_dialogue(pasted("23:30\n") + keys("\r"));
+    ASSERT_EQ(outcome.status, -1);
+    EXPECT_EQ(outcome.time.hours, 23);
+    EXPECT_EQ(outcome.time.minutes, 30);
+    EXPECT_EQ(screen_row(12), padded("Requested time: 23:30:00"));
+}
+
 TEST_F(CallTimeTest, EscEndsTheRunThroughTheErrorExit) {
     EXPECT_EQ(run_dialogue(keys("12\x1b")).status, 4);
     EXPECT_EQ(screen_row(11), overlay(padded(prompt), 54, "12"));

@@ -11,6 +11,7 @@
 #include "call_time.h"
 #include "countdown.h"
 #include "fakes.h"
+#include "keyboard.h"
 #include "screen.h"
 #include "test_support.h"
 
@@ -93,7 +94,7 @@ TEST_F(CountdownTest, TheRequestedSecondEndsTheRunWithStatus0AndLeavesAKeyUnread
 }
 
 TEST_F(CountdownTest, AKeyBeforeArrivalIsConsumedAndEndsTheRunWithStatus4) {
-    for (int key : {int{'x'}, 13, 27, 0}) {
+    for (int key : {int{'x'}, 13, 27, 0, key_paste}) {
         SCOPED_TRACE(key);
         fakes_reset();
         fake_clock_set(2024, 3, 5, 9, 5, 3);

@@ -58,6 +58,8 @@ const ScriptCase script_cases[] = {
      {"ONLY", "ONLY", "ONLY", "ONLY", "ONLY"}, End::accepted, "ONLY\0ME\0"s},
     {"two matches alternate", "OLDNAME", {"ALPHA", "BETA"}, keys("ynnny"),
      {"ALPHA", "BETA", "ALPHA", "BETA"}, End::accepted, "BETA\0\0E\0"s},
+    {"a paste in the list takes no name and steps on none", "OLDNAME", {"ALPHA", "BETA"},
+     keys("y") + pasted("y Y n\r") + keys("y"), {"ALPHA"}, End::accepted, "ALPHA\0E\0"s},
     {"an arrow key steps on two names", "OLDNAME", {"A1", "B2", "C3"}, {'y', 0, 72, 'Y'},
      {"A1", "B2", "C3"}, End::accepted, "C3\0NAME\0"s},
     {"ESC after stepping empties the field", "OLDNAME", {"ALPHA", "BETA"}, {'y', 'n', 27},

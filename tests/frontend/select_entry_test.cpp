@@ -71,6 +71,8 @@ const SelectCase select_cases[] = {
     {"n moves on", &layout_r20, three_entries, keys("nY"), 7, 7},
     {"N, CR and blank move on and wrap", &layout_r20, three_entries, keys("N\r y"), 3, 3},
     {"an arrow key moves on twice", &layout_r20, three_entries, {0, 80, 'y'}, 9, 9},
+    {"a pasted Dial line takes no entry and moves on to none", &layout_r20, three_entries,
+     pasted("Dial? [yn] WHO='Bo Sample' @(555-0107) ASP(BO)\r") + keys("y"), 3, 3},
     {"ESC at once", &layout_r20, three_entries, {27}, no_choice, 3},
     {"ESC after a refusal", &layout_r20, three_entries, keys("n\x1b"), no_choice, 7},
     {"a lone entry is offered again", &layout_r20, {only_5}, keys("nNx\r y"), 5, 5},
