@@ -1,7 +1,8 @@
 // Character sets: the tables that take the screen's code-page-437 glyphs to a
 // terminal whose locale is not UTF-8, and its typed bytes back to codes. Each
 // glyph the set has goes out as that set's byte (found with iconv); any other
-// as a plain ASCII stand-in. Bytes 0x80-0x9F are left out whatever the set says:
+// as a plain ASCII stand-in. The stand-ins also serve a UTF-8 terminal that
+// draws the glyphs of ambiguous width two cells wide. Bytes 0x80-0x9F are left out whatever the set says:
 // terminals in an 8-bit set commonly act on them as C1 controls (xterm, and the
 // Linux console for 0x9B), so a glyph sent as one could start an escape sequence.
 #include "charset.h"
@@ -160,8 +161,9 @@ Charset charset_of_locale() {
     return charset;
 }
 
-// A glyph's UTF-8 bytes, or its one byte from the table.
+// A glyph's UTF-8 bytes, or its one byte from the table: the set's own, or
+// the ASCII look-alike of a glyph that a UTF-8 terminal would draw two cells wide.
 std::string_view charset_glyph(const Charset& charset, unsigned char code) {
-    if (charset.utf8) return cp437_glyph(code);
+    if (charset.utf8 && !(charset.wide_ambiguous && cp437_ambiguous_width(code))) return cp437_glyph(code);
     return std::string_view(&charset.output[code], 1);
 }

@@ -8,9 +8,12 @@
 
 // How cells go out to the terminal and how typed bytes come in.
 struct Charset {
-    bool utf8;                // glyphs as UTF-8; the tables below are unused
+    bool utf8;                // glyphs as UTF-8; input is unused, output holds the ASCII look-alikes
     char output[256];         // the one byte that shows each code's glyph
     short input[256];         // the code a typed byte stands for, -1 for none (C1 controls, bytes the set lacks)
+    // In UTF-8: the terminal draws glyphs of East Asian ambiguous width two
+    // cells wide, so those go out as their one-cell look-alikes from output.
+    bool wide_ambiguous = false;
 };
 
 // The character set of a codeset name as nl_langinfo(CODESET) gives it ("UTF-8", "ANSI_X3.4-1968",
@@ -21,6 +24,6 @@ Charset charset_named(const char* codeset);
 // changing the process's own locale.
 Charset charset_of_locale();
 
-// The bytes that show code: its UTF-8 glyph, or exactly one byte.
+// The bytes that show code in one cell: its UTF-8 glyph, or exactly one byte.
 std::string_view charset_glyph(const Charset& charset, unsigned char code);
 

@@ -1,6 +1,7 @@
 // Code page 437: the glyph of each of the 256 bytes of the PC text screen, as
 // Unicode, and the way back from a Unicode character to its byte. The UTF-8
-// forms and the reverse index are built at compile time from one table.
+// forms and the reverse index are built at compile time from one table. A
+// second table marks the glyphs of East Asian ambiguous width.
 #include "cp437.h"
 
 #include <algorithm>
@@ -58,6 +59,28 @@ constexpr char32_t glyph_points[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The glyphs of East Asian ambiguous width ('A' in Unicode's EastAsianWidth
+// data), sixteen codes to a line: a terminal set for East Asian text (a CJK
+// locale, xterm's -cjk_width) draws these two cells wide, every other glyph
+// here one cell.
+constexpr char ambiguous_width_marks[257] =
+    "...A.AAA.A.AAA.."  // 0x00: hearts, clubs, spades, bullet, circle, signs, a note
+    "..A.AA..AAAAAAAA"  // 0x10: arrows, pilcrow, section sign, right angle, triangles
+    "................"  // 0x20
+    "................"  // 0x30
+    "................"  // 0x40
+    "................"  // 0x50
+    "................"  // 0x60
+    "................"  // 0x70
+    ".AA..A..A.A..A.."  // 0x80: some accented letters
+    ".AA..A.A........"  // 0x90
+    "AAAA..AAA..AAA.."  // 0xA0
+    ".AAAAAAAAAAAAAAA"  // 0xB0: shades and box drawing
+    "AAAAAAAAAAAAAAAA"  // 0xC0
+    "AAAAAAAAAAAAAA.A"  // 0xD0: box drawing and blocks
+    "AAAAAA.AAAAAAAAA"  // 0xE0: Greek and mathematics
+    "AAAA..AAA.AAAAA.";  // 0xF0
+
 // A glyph's UTF-8 bytes, NUL-terminated. Every glyph lies below U+10000.
 struct Utf8Glyph {
     char bytes[4];
@@ -108,6 +131,8 @@ const char* cp437_glyph(unsigned char code) { return glyphs[code].bytes; }
 
 // The glyph of a code as a Unicode character.
 char32_t cp437_point(unsigned char code) { return glyph_points[code]; }
+
+bool cp437_ambiguous_width(unsigned char code) { return ambiguous_width_marks[code] == 'A'; }
 
 // The code of a Unicode character, found by binary search; -1 when none shows it.
 int cp437_from_unicode(char32_t character) {

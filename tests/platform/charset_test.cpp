@@ -1,6 +1,8 @@
 // The character sets of terminals whose locale is not UTF-8: every cell goes
 // out as one printable byte of the set, the set's own glyph where it has one and
 // an ASCII stand-in where not, and typed bytes come back as the codes they show.
+// And a UTF-8 terminal that draws the glyphs of ambiguous width two cells wide:
+// which those glyphs are, and the one-cell look-alikes it gets for them.
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ambiguous_width.h"
 #include "charset.h"
 #include "cp437.h"
 
@@ -125,6 +128,32 @@ TEST(Charset, Utf8InAnySpellingSendsGlyphsAsUtf8) {
 // The locale chosen by the environment decides; a locale that does not exist
 // leaves the C locale, which is ASCII. The process itself stays in the C
 // locale, so that nothing else follows the user's case rules.
+TEST(Charset, TheGlyphsOfAmbiguousWidthAreThoseOfTheUnicodeData) {
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<unsigned char>(code);
+        EXPECT_EQ(cp437_ambiguous_width(c), of_ambiguous_width(cp437_point(c))) << "code " << code;
+    }
+}
+
+// Where a UTF-8 terminal draws them two cells wide, each goes out as its ASCII
+// look-alike, as in a one-byte locale, and every other glyph as before.
+TEST(Charset, AWideTerminalGetsOneCellLookAlikesForThem) {
+    Charset wide = charset_named("UTF-8");
+    wide.wide_ambiguous = true;
+    const Charset ascii = charset_named("ANSI_X3.4-1968");
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<unsigned char>(code);
+        const std::string glyph(charset_glyph(wide, c));
+        if (of_ambiguous_width(cp437_point(c)))
+            EXPECT_EQ(glyph, std::string(1, ascii.output[c])) << "code " << code;
+        else
+            EXPECT_EQ(glyph, cp437_glyph(c)) << "code " << code;
+    }
+    EXPECT_EQ(charset_glyph(wide, 205), "=");
+    EXPECT_EQ(charset_glyph(wide, 130), "e");
+    EXPECT_EQ(charset_glyph(wide, 176), "\u2591");  // the light shade is one cell everywhere
+}
+
 TEST(Charset, LocaleOfTheEnvironmentChoosesTheSet) {
     struct Case {
         const char* lc_all;
