@@ -315,6 +315,16 @@ Step sequence_key(const KeyDecoder& decoder, int final_byte) {
     return scan != 0 ? scan_key(scan) : nothing;
 }
 
+// Notes a whole sequence ended by final_byte that reports the cursor's
+// position, unless it reports row 1: ESC [ 1 ; 2 R is Shift-F3 as much as a
+// report, and is taken for the key.
+void note_position_report(KeyDecoder& decoder, int final_byte) {
+    if (decoder.introducer != csi || final_byte != 'R' || !decoder.only_numbers || decoder.parameter != 1) return;
+    if (decoder.numbers[0] < 2 || decoder.numbers[1] < 1) return;
+    decoder.reported_row = decoder.numbers[0];
+    decoder.reported_column = decoder.numbers[1];
+}
+
 // True when a whole sequence ended by final_byte is the start of a paste.
 bool starts_paste(const KeyDecoder& decoder, int final_byte) {
     return decoder.introducer == csi && decoder.only_digits && decoder.numbers[0] == 200 && final_byte == '~';
@@ -354,6 +364,7 @@ Step in_sequence(KeyDecoder& decoder, Character c) {
         decoder.paste_matched = 0;
         return key(key_paste);
     }
+    note_position_report(decoder, byte);
     return sequence_key(decoder, byte);
 }
 

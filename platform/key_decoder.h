@@ -49,6 +49,12 @@ struct KeyDecoder {
 
     // In a paste: how many bytes of its end marker, ESC [ 201 ~, came last.
     int paste_matched = 0;
+
+    // The last report of the cursor's position taken (ESC [ row ; column R),
+    // kept for the keyboard to pass on; row 0 while there is none. A report
+    // of row 1 is never noted: F3 with a modifier sends the same bytes.
+    int reported_row = 0;
+    int reported_column = 0;
 };
 
 // A key that decoding completed: one character code, or 0 followed by a scan

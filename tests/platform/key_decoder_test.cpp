@@ -5,6 +5,7 @@
 // the way reads may deliver it; the codes must be the same every way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,7 @@ const KeyCase single_keys[] = {
     {"\x1b[?1;2c", {}},           // a device attributes answer
     {"\x1b[<0;10;5M", {}},        // a mouse report
     {"\x1b[12;40R", {}},          // a cursor position report
+    {"\x1b[2;3R", {}},            // ... of a cell on row 2
     {"\x1bOw", {}},
     {"\x1b[[Z", {}},
     {"\x1b[>0;276;0c", {}},       // a secondary device attributes answer
@@ -409,6 +411,41 @@ TEST(KeyDecoder, StringsOfAnyLengthLeaveNoKey) {
                 EXPECT_EQ(decode_chunks(reads), std::vector<int>{'n'})
                     << shown(kind.opening) << " of " << length << " bytes, first read " << first;
             }
+        }
+    }
+}
+
+// A report of the cursor's position gives no key and is noted for the
+// keyboard to pass on, whole or a byte at a time; one of row 1 is F3 with a
+// modifier, which sends the same bytes.
+TEST(KeyDecoder, NotesReportsOfTheCursorsPosition) {
+    struct Case {
+        std::string bytes;
+        std::vector<int> codes;
+        int row;  // 0: nothing noted
+        int column;
+    };
+    const Case cases[] = {
+        {"\x1b[2;3R", {}, 2, 3},     {"\x1b[2;2R", {}, 2, 2},      {"\x9b" "12;40R", {}, 12, 40},
+        {"x\x1b[2;3Ry", {'x', 'y'}, 2, 3},                          {"\x1b[1;3R", {0, 61}, 0, 0},
+        {"\x1b[1;2R", {0, 61}, 0, 0}, {"\x1b[2R", {}, 0, 0},        {"\x1b[?2;3R", {}, 0, 0},
+        {"\x1b[2;3;1R", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t piece : {c.bytes.size(), std::size_t{1}}) {
+            SCOPED_TRACE(shown(c.bytes) + (piece == 1 ? " byte by byte" : " whole"));
+            KeyDecoder decoder;
+            std::vector<int> codes;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+            for (std::size_t at = 0; at < c.bytes.size();) {
+                std::size_t length = std::min(piece, c.bytes.size() - at);
+                DecodedKey key = decode_key(decoder, bytes + at, length, utf8());
+                codes.insert(codes.end(), key.codes, key.codes + key.count);
+                at += key.consumed;
+            }
+            EXPECT_EQ(codes, c.codes);
+            EXPECT_EQ(decoder.reported_row, c.row);
+            EXPECT_EQ(decoder.reported_column, c.column);
         }
     }
 }
