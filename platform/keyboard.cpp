@@ -98,6 +98,15 @@ void add_codes(const DecodedKey& key) {
     }
 }
 
+// Passes a report of the cursor's position that the decoder took on to the
+// terminal, which asked for it; no key comes of it.
+void pass_on_report() {
+    if (keyboard.decoder.reported_row == 0) return;
+    Terminal::note_cursor_report(keyboard.decoder.reported_row, keyboard.decoder.reported_column);
+    keyboard.decoder.reported_row = 0;
+    keyboard.decoder.reported_column = 0;
+}
+
 // Decodes the bytes held into codes while the ring has room for a whole key.
 void decode_held() {
     while (keyboard.byte_count > 0 && keyboard.code_count + 2 <= ring_room) {
@@ -105,6 +114,7 @@ void decode_held() {
                                     keyboard.charset);
         keyboard.byte_start += key.consumed;
         keyboard.byte_count -= key.consumed;
+        pass_on_report();
         add_codes(key);
     }
     if (keyboard.byte_count == 0) keyboard.byte_start = 0;

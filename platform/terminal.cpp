@@ -11,6 +11,13 @@
 // The signals live in platform/signals: the terminal tells them what to give
 // back while it holds the terminal, and acts on a stop, a resume or a resize
 // in its one wait, where the screen model can be used.
+//
+// Some terminals draw the glyphs of East Asian ambiguous width (the box lines,
+// many accented letters) two cells wide, which would push the rest of a row
+// out of place. Right after the first frame, a UTF-8 terminal is asked how
+// wide it draws one (the width probe); the keyboard brings the answer, and a
+// terminal that drew it two cells wide gets one-cell look-alikes for the rest
+// of the run. A terminal that never answers keeps the usual glyphs.
 #include "terminal.h"
 
 #include <fcntl.h>
@@ -22,6 +29,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -42,6 +50,12 @@ constexpr long drain_patience_ns = 2 * second_ns;
 // once when poll says there is room, so that a write cannot block for long.
 constexpr std::size_t blocking_piece = 512;
 
+// How long after the width probe its answer is waited for: a later one is
+// taken as a report the program never asked for, which changes nothing. At
+// the end an answer still on its way is waited for until then, so that it
+// does not reach the shell as typed text.
+constexpr long probe_answer_patience_ns = second_ns;
+
 struct TerminalState {
     bool started = false;      // between start and finish
     int input_fd = -1;
@@ -53,6 +67,9 @@ struct TerminalState {
     ShownTerminal shown;       // what the terminal shows, once pending has gone out
     std::string pending;       // rendered bytes the terminal has not taken yet
     std::size_t sent = 0;      // of pending
+    bool probe_wanted = false;       // the width probe goes out with the first frame
+    bool probe_outstanding = false;  // the probe went out, and its answer has not come
+    long probe_sent_ns = 0;
 };
 
 TerminalState terminal;
@@ -118,6 +135,46 @@ int open_own_output(int fd) {
     if (own >= 0) close(own);
     terminal.output_blocks = true;
     return fd;
+}
+
+// True when the input is the terminal the output goes to, so that what the
+// terminal answers comes back as input.
+bool answers_come_back(int input_fd, int output_fd) {
+    struct stat input {};
+    struct stat output {};
+    return terminal.input_is_tty && fstat(input_fd, &input) == 0 && fstat(output_fd, &output) == 0 &&
+           S_ISCHR(output.st_mode) && input.st_rdev == output.st_rdev;
+}
+
+// True while the width probe's answer is awaited: it went out, no answer has
+// come, and its patience has not run out.
+bool probe_answer_awaited() {
+    return terminal.probe_outstanding && monotonic_ns() - terminal.probe_sent_ns <= probe_answer_patience_ns;
+}
+
+// Sends the width probe after the frame just rendered, once.
+void probe_width() {
+    terminal.probe_wanted = false;
+    terminal.probe_outstanding = render_width_probe(terminal.shown, Screen::cells(), terminal.pending);
+    terminal.probe_sent_ns = monotonic_ns();
+}
+
+// At the end: an answer to the width probe that has not come yet is waited
+// for a moment, and read and dropped when it comes, so that the shell never
+// gets it as typed text. What else was typed meanwhile goes with it; the run
+// is over, and none of it was meant for the shell.
+void drop_late_answer() {
+    if (!probe_answer_awaited()) return;
+    terminal.probe_outstanding = false;
+    const long until = terminal.probe_sent_ns + probe_answer_patience_ns;
+    char bytes[64];
+    for (long left = until - monotonic_ns(); left > 0; left = until - monotonic_ns()) {
+        pollfd input{terminal.input_fd, POLLIN, 0};
+        const timespec timeout = timespec_of(left);
+        if (ppoll(&input, 1, &timeout, nullptr) <= 0) return;
+        ssize_t n = read(terminal.input_fd, bytes, sizeof bytes);
+        if (n <= 0 || std::memchr(bytes, 'R', static_cast<std::size_t>(n)) != nullptr) return;
+    }
 }
 
 // The output terminal's size, or 80x25 when it has none.
@@ -194,6 +251,7 @@ void Terminal::start(int input_fd, int output_fd, const Charset& charset) {
     terminal.input_fd = input_fd;
     terminal.input_is_tty = isatty(input_fd) != 0 && tcgetattr(input_fd, &terminal.saved) == 0;
     terminal.output_fd = open_own_output(output_fd);
+    terminal.probe_wanted = charset.utf8 && answers_come_back(input_fd, terminal.output_fd);
     Signals::start();
     terminal.started = true;
     take_over();
@@ -204,6 +262,7 @@ void Terminal::flush() {
     // The next frame is rendered only once the terminal has taken the last.
     if (!send_pending()) return;
     render_changes(terminal.shown, Screen::cells(), terminal.pending);
+    if (terminal.probe_wanted) probe_width();
     if (terminal.pending.empty()) return;
     Signals::prepare_restore(terminal.shown.cells, terminal.shown.size);
     send_pending();
@@ -234,8 +293,22 @@ Terminal::WaitOutcome Terminal::wait_readable(int fd, long deadline_ns) {
     }
 }
 
+void Terminal::note_cursor_report(int row, int column) {
+    if (!probe_answer_awaited() || row != width_probe_at.row) return;
+    terminal.probe_outstanding = false;
+    if (column != width_probe_at.column + 2) return;  // one cell on: drawn one cell wide
+    terminal.shown.charset.wide_ambiguous = true;
+    terminal.shown.repaint = true;
+}
+
 void Terminal::finish() {
     if (!terminal.started) return;
+    // A run that ends before its first wait sends no probe at all.
+    terminal.probe_wanted = false;
+    if (probe_answer_awaited()) {
+        flush();
+        drop_late_answer();
+    }
     give_back();
     terminal.started = false;
 }

@@ -28,6 +28,13 @@ enum class WaitOutcome {
 // takes it, and acting on a stop, a resume or a resize that comes meanwhile.
 WaitOutcome wait_readable(int fd, long deadline_ns);
 
+// Takes a report of the cursor's position that came with the keys. The first
+// on the width probe's row within a second of the probe answers it: when the
+// terminal drew its glyph two cells wide, every glyph of ambiguous width goes
+// out as its one-cell look-alike from then on, and the screen is repainted.
+// Any other report changes nothing.
+void note_cursor_report(int row, int column);
+
 // Gives the terminal back to the shell, the last frame sent first, with the
 // cursor on a line of its own below the program's text. Safe to call twice.
 void finish();

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "cp437.h"
+
 namespace {
 
 // What a repaint starts with. Another program may have left the terminal in
@@ -166,6 +168,23 @@ void render_changes(ShownTerminal& terminal, const ScreenCells& now, std::string
     terminal.cells = now;
     terminal.repaint = false;
     terminal.attribute = state.attribute;
+}
+
+bool render_width_probe(ShownTerminal& terminal, const ScreenCells& now, std::string& out) {
+    const int row = width_probe_at.row;
+    const int column = width_probe_at.column;
+    if (terminal.size.rows < row || terminal.size.columns < column + 2) return false;
+    append_move(out, row, column);
+    out += cp437_glyph(205);  // the double line of the title bar
+    out += "\x1b[6n";
+    // The glyph covered one cell or two: what both show is forgotten (made
+    // unlike what now has), so that the rendering sends them again.
+    for (int covered = column; covered <= column + 1; ++covered) {
+        Cell& shown = terminal.cells.cells[row - 1][covered - 1];
+        shown.attribute = static_cast<unsigned char>(~now.cells[row - 1][covered - 1].attribute);
+    }
+    render_changes(terminal, now, out);
+    return true;
 }
 
 // Cancels, resets, then moves to the shell's row: on the terminal's last row a

@@ -1,7 +1,8 @@
 // The pseudo-terminal sessions of the end-to-end tests: starting a program on
 // a fresh terminal of a chosen size, pumping its output into the emulator,
-// answering the emulator's replies, the waits and their screen dumps, and
-// reading the terminal's modes back once the program has let go of it.
+// passing the emulator's replies on (its report of the cursor's position as
+// the launch has the terminal answer it), the waits and their screen dumps,
+// and reading the terminal's modes back once the program has let go of it.
 #include "pty_harness.h"
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -217,11 +219,30 @@ void reap_if_ended(PtySession& session) {
     }
 }
 
+// Answers the requests for the cursor's position in the emulator's replies as
+// the session's terminal does, and notes when the request came.
+std::string reports_as_answered(PtySession& session, const std::string& replies) {
+    static const std::regex report("\x1b\\[([0-9]+);([0-9]+)R");
+    std::smatch found;
+    if (!std::regex_search(replies, found, report)) return replies;
+    session.output_at_report = session.output.size();
+    std::string answer;
+    if (session.cursor_reports == CursorReports::emulator) answer = found.str(0);
+    if (session.cursor_reports == CursorReports::late) {
+        session.late_answer = found.str(0);
+        session.late_answer_due = Clock::now() + std::chrono::milliseconds(300);
+    }
+    if (session.cursor_reports == CursorReports::two_cells)
+        answer = "\x1b[" + found.str(1) + ";" + std::to_string(std::stoi(found.str(2)) + 1) + "R";
+    return found.prefix().str() + answer + found.suffix().str();
+}
+
 // Sends what the emulator answered to the program's queries.
 void forward_replies(PtySession& session) {
     if (session.screen.replies.empty() || session.master < 0) return;
-    send_keys(session, session.screen.replies);
+    std::string replies = reports_as_answered(session, session.screen.replies);
     session.screen.replies.clear();
+    send_keys(session, replies);
 }
 
 // How the program ended, or that it has not, in words.
@@ -258,7 +279,8 @@ char process_state(pid_t pid) {
 
 }  // namespace
 
-PtySession::PtySession(const PtyLaunch& launch) : screen(launch.rows, launch.columns) {
+PtySession::PtySession(const PtyLaunch& launch)
+    : screen(launch.rows, launch.columns), cursor_reports(launch.cursor_reports) {
     screen.feed(launch.terminal_prelude);
     int pid_pipe[2];
     int parent_pipe[2];
@@ -375,6 +397,10 @@ void send_keys(PtySession& session, std::string_view bytes) {
 }
 
 void pump(PtySession& session, int timeout_ms) {
+    if (!session.late_answer.empty() && Clock::now() >= session.late_answer_due) {
+        send_keys(session, session.late_answer);
+        session.late_answer.clear();
+    }
     reap_if_ended(session);
     const bool read_pipe = session.output_pipe >= 0 && !session.output_frozen;
     if ((session.hung_up || session.master < 0) && !read_pipe) {

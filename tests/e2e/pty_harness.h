@@ -9,6 +9,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,16 @@ enum class JobControl {
     foreground_job,   // own process group under a job-control parent (Ctrl-Z), in the foreground
     background_job,   // the same, started in the background as `program &` does
     no_terminal,      // a session of its own without a controlling terminal, as under `setsid -w`
+};
+
+// How the session's terminal answers a request for the cursor's position (ESC [ 6 n).
+enum class CursorReports {
+    emulator,   // as the emulator has it: it draws every glyph one cell wide
+    two_cells,  // one column further on, as a terminal that drew the one glyph
+                // of ambiguous width before the request (the programs' width
+                // probe) two cells wide
+    none,       // never, as a terminal that does not know the request
+    late,       // as the emulator has it, but 300 ms after the request, as over a slow link
 };
 
 // What to start and in which terminal.
@@ -47,6 +58,7 @@ struct PtyLaunch {
     speed_t line_speed = 0;            // the terminal's line speed (B300 ...), as a serial line has; 0 leaves it
     std::vector<std::string> environment;  // NAME=value added to, or replacing, the default environment
     std::string terminal_prelude;      // bytes the terminal has seen before the program starts
+    CursorReports cursor_reports = CursorReports::emulator;
 };
 
 // One program in one pseudo-terminal.
@@ -64,6 +76,10 @@ struct PtySession {
     int output_pipe_fill = -1; // a write end of the same pipe, to fill it
     bool output_frozen = false;  // the pipe is full and no longer read
     pid_t job_parent = -1;     // the job-control parent, which brings the job to the foreground
+    CursorReports cursor_reports;
+    std::size_t output_at_report = std::string::npos;  // output so far when the cursor's position was asked
+    std::string late_answer;  // a late answer not sent yet, and when it is due
+    std::chrono::steady_clock::time_point late_answer_due;
 
     explicit PtySession(const PtyLaunch& launch);
     ~PtySession();

@@ -286,6 +286,8 @@ TEST(TerminalGivenBack, InputAtItsEndGivesUpAndLeavesTheFile) {
             EXPECT_TRUE(exited_with(session, 4));
             EXPECT_EQ(trimmed_row(session.screen, input.error_row), error_exit_text) << screen_dump(session.screen);
             EXPECT_TRUE(session.screen.cursor_visible());
+            EXPECT_EQ(session.output_at_report, std::string::npos)
+                << "the terminal was asked where its cursor is: its answer, never read, is left for the shell";
             EXPECT_EQ(read_file(dir.file("phone.dir")), original);
         }
     }

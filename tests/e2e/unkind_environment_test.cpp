@@ -488,6 +488,7 @@ TEST(Locale, NotUtf8GivesOneBytePerCell) {
     ASSERT_TRUE(escape_gives_up(session));
     for (unsigned char byte : session.output)
         ASSERT_LT(byte, 0x80) << "a byte that is not ASCII reached a terminal that is not UTF-8";
+    EXPECT_EQ(session.output_at_report, std::string::npos) << "one byte a cell needs no width probe";
 }
 
 }  // namespace

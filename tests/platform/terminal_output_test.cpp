@@ -360,6 +360,44 @@ TEST(TerminalOutput, RepaintPutsBackTheModesAnEarlierProgramLeftOn) {
         EXPECT_NE(before_cells.find(std::string("\x1b[?") + mode + "l"), std::string::npos) << mode;
 }
 
+// The width probe after a frame: a glyph of ambiguous width on row 2 and a
+// request for the cursor's place, answered with the column the glyph moved
+// it to; after it the terminal shows the frame as it was, cursor and all,
+// whether it drew the glyph one cell wide or (as a character of two cells
+// stands in for it here) two. A terminal too small to tell gets no probe.
+TEST(TerminalOutput, TheWidthProbeAsksAndLeavesNoTrace) {
+    ScreenCells now = busy_screen();
+    now.position = {4, 1};
+    for (const char* drawn_as : {"\xe2\x95\x90", "\xe4\xb8\x80"}) {
+        const bool wide = std::string(drawn_as) != "\xe2\x95\x90";
+        SCOPED_TRACE(wide ? "two cells" : "one cell");
+        ShownTerminal terminal = terminal_showing(blank_screen(), true);
+        std::string out;
+        render_changes(terminal, now, out);
+        const std::size_t frame_end = out.size();
+        ASSERT_TRUE(render_width_probe(terminal, now, out));
+        const std::string request = "\x1b[2;1H\xe2\x95\x90\x1b[6n";
+        ASSERT_EQ(out.substr(frame_end, request.size()), request);
+        out.replace(frame_end + 6, 3, drawn_as);
+
+        VtermScreen emulator(screen_rows, screen_columns);
+        emulator.feed(out);
+        EXPECT_EQ(emulator.replies, wide ? "\x1b[2;3R" : "\x1b[2;2R");
+        expect_shows(emulator, now);
+        EXPECT_EQ(emulator.cursor_row(), 4);
+        EXPECT_EQ(emulator.cursor_column(), 1);
+        std::string after;
+        render_changes(terminal, now, after);
+        EXPECT_EQ(after, "");
+    }
+    for (TerminalSize size : {TerminalSize{1, 80}, TerminalSize{25, 2}}) {
+        ShownTerminal terminal = terminal_showing(now, false, size);
+        std::string out;
+        EXPECT_FALSE(render_width_probe(terminal, now, out));
+        EXPECT_EQ(out, "");
+    }
+}
+
 // A terminal in a one-byte set gets one byte a cell, the set's glyph or a
 // stand-in, and cell, colour and cursor all land where the model has them.
 TEST(TerminalOutput, OneByteTerminalGetsOneByteACell) {
