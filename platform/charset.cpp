@@ -1,10 +1,11 @@
 // Character sets: the tables that take the screen's code-page-437 glyphs to a
 // terminal whose locale is not UTF-8, and its typed bytes back to codes. Each
 // glyph the set has goes out as that set's byte (found with iconv); any other
-// as a plain ASCII stand-in. The stand-ins also serve a UTF-8 terminal that
-// draws the glyphs of ambiguous width two cells wide. Bytes 0x80-0x9F are left out whatever the set says:
+// as a plain ASCII stand-in. Bytes 0x80-0x9F are left out whatever the set says:
 // terminals in an 8-bit set commonly act on them as C1 controls (xterm, and the
 // Linux console for 0x9B), so a glyph sent as one could start an escape sequence.
+// The stand-ins also serve a UTF-8 terminal that draws the glyphs of East Asian
+// ambiguous width two cells wide: there they go out in place of those glyphs.
 #include "charset.h"
 
 #include <iconv.h>

@@ -132,6 +132,7 @@ const char* cp437_glyph(unsigned char code) { return glyphs[code].bytes; }
 // The glyph of a code as a Unicode character.
 char32_t cp437_point(unsigned char code) { return glyph_points[code]; }
 
+// Whether a code's glyph is marked as of ambiguous width.
 bool cp437_ambiguous_width(unsigned char code) { return ambiguous_width_marks[code] == 'A'; }
 
 // The code of a Unicode character, found by binary search; -1 when none shows it.

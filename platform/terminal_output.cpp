@@ -170,6 +170,7 @@ void render_changes(ShownTerminal& terminal, const ScreenCells& now, std::string
     terminal.attribute = state.attribute;
 }
 
+// The probe's glyph and request, then the cells it covered sent again.
 bool render_width_probe(ShownTerminal& terminal, const ScreenCells& now, std::string& out) {
     const int row = width_probe_at.row;
     const int column = width_probe_at.column;
