@@ -125,9 +125,8 @@ TEST(Charset, Utf8InAnySpellingSendsGlyphsAsUtf8) {
     for (const char* name : {"UTF-16", "UTF-88", "UTF", ""}) EXPECT_FALSE(charset_named(name).utf8) << name;
 }
 
-// The locale chosen by the environment decides; a locale that does not exist
-// leaves the C locale, which is ASCII. The process itself stays in the C
-// locale, so that nothing else follows the user's case rules.
+// Each glyph's mark of ambiguous width agrees with the list the tests keep,
+// written from Unicode's data.
 TEST(Charset, TheGlyphsOfAmbiguousWidthAreThoseOfTheUnicodeData) {
     for (int code = 0; code < 256; ++code) {
         const auto c = static_cast<unsigned char>(code);
@@ -154,6 +153,9 @@ TEST(Charset, AWideTerminalGetsOneCellLookAlikesForThem) {
     EXPECT_EQ(charset_glyph(wide, 176), "\u2591");  // the light shade is one cell everywhere
 }
 
+// The locale chosen by the environment decides; a locale that does not exist
+// leaves the C locale, which is ASCII. The process itself stays in the C
+// locale, so that nothing else follows the user's case rules.
 TEST(Charset, LocaleOfTheEnvironmentChoosesTheSet) {
     struct Case {
         const char* lc_all;

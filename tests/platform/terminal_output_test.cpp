@@ -310,7 +310,7 @@ TEST(TerminalOutput, MovedTextPositionAloneMovesTheCursor) {
 
 // What an earlier program may have left on: insert mode, origin mode with a
 // scroll region, the line-drawing set in G0 and G1 with G1 shifted in, autowrap,
-// newline mode, mouse reports, focus events and bracketed paste. After a
+// newline mode, mouse reports and focus events. After a
 // repaint the screen and every later change must show right, a focus change
 // must make the terminal send nothing, a paste must come between its markers,
 // Enter must send a CR alone, and every mouse report goes off; after the
