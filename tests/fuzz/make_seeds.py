@@ -3,12 +3,13 @@
 
 The decoder, directory search and renderer targets make a valid case of any
 bytes, so their seeds are random; the keyboard's are terminal streams. The run
-target reads its input through libFuzzer's FuzzedDataProvider: bytes
-from the front, numbers from the back (most significant byte last in the
-file), and the keys are whatever lies between. Each seed here is a whole run
-that reaches a different end, so the fuzzer starts from deep in the program
-instead of having to find a valid time of day on its own. Run it again after
-changing the order in which run_fuzz.cpp takes its input.
+target reads its input through libFuzzer's FuzzedDataProvider: bytes from the
+front, numbers from the back (most significant byte last in the file), and
+the keys are whatever lies between: a byte below 128 is that code, 255 then n
+a wait of n seconds (run_fuzz.cpp's make_keys says the rest). Each seed here
+is a whole run that reaches a different end, so the fuzzer starts from deep
+in the program instead of having to find a valid time of day on its own. Run
+it again after changing the order in which run_fuzz.cpp takes its input.
 """
 import pathlib
 
@@ -112,9 +113,9 @@ def run_seed(edition, entries, names, clock, keys, steps=(), plans=(), path="dia
     return i.build(keys)
 
 
-def waits(n):
-    """n waits in which no key comes."""
-    return bytes([255, n])
+def waits(n, seconds=1):
+    """n waits in which no key comes, each as long as seconds."""
+    return bytes([255, seconds]) * n
 
 
 def run_seeds():
