@@ -187,7 +187,8 @@ std::string_view dial_line(const EditionFacts& e, const unsigned char* entry, ch
         for (std::size_t i = 0; i < count && length < sizeof line; ++i) line[length++] = text[i];
     };
     auto add_field = [&](std::size_t offset) {
-        add(reinterpret_cast<const char*>(entry + offset), static_cast<std::size_t>(field_length(entry, e.entry, offset)));
+        auto length = static_cast<std::size_t>(field_length(entry, e.entry, offset));
+        add(reinterpret_cast<const char*>(entry + offset), length);
     };
     add("Dial? [yn] WHO='", 16);
     add_field(0);
@@ -209,7 +210,8 @@ int choose_entry(Run& run, const std::vector<unsigned char>& file, const bool (&
         if (!used[index]) continue;
         char line[80];
         run.screen.move(4, 1);
-        run.screen.write_glyphs(dial_line(run.e, file.data() + run.e.header + static_cast<std::size_t>(index) * run.e.entry, line));
+        const unsigned char* entry = file.data() + run.e.header + static_cast<std::size_t>(index) * run.e.entry;
+        run.screen.write_glyphs(dial_line(run.e, entry, line));
         int key = read_key(run);
         if (key == esc) return 0;
         if (key == 'y' || key == 'Y') {

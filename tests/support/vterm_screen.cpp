@@ -68,10 +68,31 @@ int on_termprop(VTermProp prop, VTermValue* value, void* user) {
     return 1;
 }
 
-// Only the property callback is set; the rest stay null whatever fields the
+VtermArea area_of(VTermRect rect) { return {rect.start_row + 1, rect.end_row, rect.start_col + 1, rect.end_col}; }
+
+// Notes cells written or erased, when the test asks for it.
+int on_damage(VTermRect rect, void* user) {
+    auto* s = static_cast<VtermScreen*>(user);
+    if (s->record_changes) s->changes.damaged.push_back(area_of(rect));
+    return 1;
+}
+
+// Notes a move of cells, when the test asks for it. The emulator moves them
+// whatever this returns; returning 1 only says the move need not also be
+// reported as damage.
+int on_moverect(VTermRect dest, VTermRect src, void* user) {
+    auto* s = static_cast<VtermScreen*>(user);
+    if (!s->record_changes) return 0;
+    s->changes.moved.emplace_back(area_of(dest), area_of(src));
+    return 1;
+}
+
+// Only these callbacks are set; the rest stay null whatever fields the
 // library's version of the struct has.
 VTermScreenCallbacks make_screen_callbacks() {
     VTermScreenCallbacks callbacks{};
+    callbacks.damage = on_damage;
+    callbacks.moverect = on_moverect;
     callbacks.settermprop = on_termprop;
     return callbacks;
 }
