@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "charset.h"
 #include "renderer_checks.h"
@@ -92,15 +93,42 @@ std::string garbage(FuzzedDataProvider& input) {
 }
 
 // A terminal as the terminal layer leaves it at start, autowrap off, that
-// reports what changes on it.
-std::unique_ptr<VtermScreen> fresh_terminal(TerminalSize size) {
-    auto made = std::make_unique<VtermScreen>(size.rows, size.columns);
-    made->feed("\x1b[?7l");
+// reports what changes on it. The emulators made are kept, the last few
+// sizes, and one is reset to its state at power-on to be used again: making
+// one costs more than several frames.
+VtermScreen& fresh_terminal(TerminalSize size) {
+    static std::vector<std::unique_ptr<VtermScreen>> made;
+    for (const auto& kept : made)
+        if (kept->rows == size.rows && kept->columns == size.columns) {
+            kept->record_changes = false;
+            vterm_screen_reset(kept->screen, 1);
+            kept->cursor_shown = true;
+            kept->replies.clear();
+            kept->feed("\x1b[?7l");
+            forget_changes(*kept);
+            kept->record_changes = true;
+            return *kept;
+        }
+    if (made.size() == 8) made.erase(made.begin());
+    VtermScreen& terminal = *made.emplace_back(std::make_unique<VtermScreen>(size.rows, size.columns));
+    terminal.feed("\x1b[?7l");
     // Changes in a row are reported as one span, not cell by cell.
-    vterm_screen_set_damage_merge(made->screen, VTERM_DAMAGE_ROW);
-    made->record_changes = true;
-    return made;
+    vterm_screen_set_damage_merge(terminal.screen, VTERM_DAMAGE_ROW);
+    // The room the changes and replies take, taken at once rather than by
+    // whichever later run first needs it: a run that allocates more than it
+    // frees makes libFuzzer run it again looking for a leak.
+    terminal.changes.damaged.reserve(64);
+    terminal.changes.moved.reserve(4);
+    terminal.replies.reserve(64);
+    terminal.record_changes = true;
+    return terminal;
 }
+
+// The most frames a run draws before its last. The renderer keeps nothing
+// from one frame to the next but what it has shown and the colours in
+// effect, so a run's later frames go the same ways as its first ones, while
+// a run costs in proportion to its frames.
+constexpr int most_frames = 16;
 
 // A terminal size: up to 40 rows and 120 columns.
 TerminalSize fuzzed_size(FuzzedDataProvider& input) {
@@ -120,10 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shown.cells = Screen::cells();
     shown.size = fuzzed_size(input);
     shown.charset = input.ConsumeIntegralInRange<int>(0, 3) == 0 ? &ascii : &utf8;
-    std::unique_ptr<VtermScreen> terminal = fresh_terminal(shown.size);
+    VtermScreen* terminal = &fresh_terminal(shown.size);
     terminal->feed(garbage(input));
     flush(*terminal, shown, true, input);
-    while (input.remaining_bytes() > 0) {
+    for (int frames = 0; input.remaining_bytes() > 0 && frames < most_frames;) {
+        // The op, from the input's last bytes: bytes 0 and 255, which the
+        // fuzzer's changes make most often, stand for a write and a move.
         switch (input.ConsumeIntegralInRange<int>(0, 15)) {
         case 0:
         case 1:
@@ -135,25 +165,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 5:
-        case 6:
+        case 15:
             Screen::move_to(input.ConsumeIntegralInRange<int>(-2, 27), input.ConsumeIntegralInRange<int>(-2, 82));
             break;
-        case 7: Screen::set_foreground(input.ConsumeIntegralInRange<int>(-1, 33)); break;
-        case 8: Screen::set_background(input.ConsumeIntegral<std::int32_t>()); break;
-        case 9: Screen::clear(0); break;
-        case 10: Screen::set_cursor_visible(input.ConsumeBool() ? 1 : 0); break;
-        case 15:
+        case 6: Screen::set_foreground(input.ConsumeIntegralInRange<int>(-1, 33)); break;
+        case 7: Screen::set_background(input.ConsumeIntegral<std::int32_t>()); break;
+        case 8: Screen::clear(0); break;
+        case 9: Screen::set_cursor_visible(input.ConsumeBool() ? 1 : 0); break;
+        case 10:
             if (input.ConsumeBool()) {  // a resize: the terminal's contents are unknown, so all is sent again
                 // The emulator is made anew at the new size: libvterm 0.1's own
                 // resize can read outside its buffers when text follows it.
                 shown.size = fuzzed_size(input);
-                terminal = fresh_terminal(shown.size);
+                terminal = &fresh_terminal(shown.size);
             }
             // A resume after another program wrote on the screen, or a resize.
             terminal->feed(garbage(input));
             flush(*terminal, shown, true, input);
+            ++frames;
             break;
-        default: flush(*terminal, shown, false, input); break;
+        default:
+            flush(*terminal, shown, false, input);
+            ++frames;
+            break;
         }
     }
     flush(*terminal, shown, false, input);
