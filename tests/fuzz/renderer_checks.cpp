@@ -6,6 +6,7 @@
 
 #include "glyph_chart.h"
 #include "renderer_checks.h"
+#include "same_bytes.h"
 
 void fail(const char* what) {
     std::fprintf(stderr, "renderer_fuzz: %s\n", what);
@@ -40,20 +41,6 @@ void append_sgr(std::string& out, unsigned char attribute) {
     out += 'm';
 }
 
-// Appends the UTF-8 form of a character below U+10000.
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The emulator's cell at a 1-based place, and its character (a blank for an empty cell).
 VTermScreenCell cell_at(const VtermScreen& vt, int row, int column) {
     VTermScreenCell cell;
@@ -82,22 +69,6 @@ void check_cell(const VtermScreen& vt, const Cell& cell, int row, int column, co
     if (!VTERM_COLOR_IS_INDEXED(&shown.bg) || shown.bg.indexed.idx != ansi_of_pc[(cell.attribute >> 4) & 7])
         fail("a cell has the wrong background");
     if ((shown.attrs.blink != 0) != ((cell.attribute & 0x80) != 0)) fail("a cell blinks wrongly");
-}
-
-// True when two rows of cells are the same, compared eight bytes at a time:
-// this runs for every row at every frame. The rows are whole arrays of
-// static objects, so the sanitizers' checks are left out.
-__attribute__((no_sanitize("address", "undefined"))) bool same_cells(const Cell* a, const Cell* b) {
-    const auto* x = reinterpret_cast<const char*>(a);
-    const auto* y = reinterpret_cast<const char*>(b);
-    for (std::size_t at = 0; at < screen_columns * sizeof(Cell); at += 8) {
-        std::uint64_t word_x = 0;
-        std::uint64_t word_y = 0;
-        std::memcpy(&word_x, x + at, 8);
-        std::memcpy(&word_y, y + at, 8);
-        if (word_x != word_y) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -141,10 +112,9 @@ void check_screen(Shown& shown, const VtermScreen& vt, const ScreenCells& now) {
 // Marks the cells where the model differs from what the terminal was told.
 // Returns true when nothing of the frame differs, the cursor included.
 bool mark_model_changes(Shown& shown, const ScreenCells& now) {
-    static_assert(sizeof(Cell) == 2, "a byte and an attribute");
     bool same = shown.cells.position == now.position && shown.cells.cursor_visible == now.cursor_visible;
     for (int row = 0; row < screen_rows; ++row) {
-        if (same_cells(shown.cells.cells[row], now.cells[row])) continue;
+        if (same_bytes(shown.cells.cells[row], now.cells[row], sizeof shown.cells.cells[row])) continue;
         same = false;
         for (int column = 0; column < screen_columns; ++column)
             if (!(shown.cells.cells[row][column] == now.cells[row][column]))

@@ -45,11 +45,10 @@ struct Shown {
 VTermScreenCell cell_at(const VtermScreen& vt, int row, int column);
 char32_t character_of(const VTermScreenCell& cell);
 
-// Append a number in decimal; the SGR that sets a cell attribute's colours,
-// from a reset; the UTF-8 form of a character below U+10000.
+// Append a number in decimal, and the SGR that sets a cell attribute's
+// colours, from a reset.
 void append_decimal(std::string& out, int value);
 void append_sgr(std::string& out, unsigned char attribute);
-void append_utf8(std::string& out, char32_t c);
 
 // Marks the cells of an area within the screen's 25 x 80 as to be checked.
 void mark(Shown& shown, const VtermArea& area);

@@ -113,7 +113,7 @@ void check_restore(Shown& shown, VtermScreen& vt, FuzzedDataProvider& input) {
     for (int column = 1; scrolls && column <= std::min(columns, screen_columns); ++column) {
         unsigned char attribute = frame.cells[0][column - 1].attribute;
         if (column == 1 || attribute != frame.cells[0][column - 2].attribute) append_sgr(row_one, attribute);
-        append_utf8(row_one, character_of(cell_at(vt, 1, column)));
+        utf8_append(row_one, character_of(cell_at(vt, 1, column)));
     }
 
     forget_changes(vt);

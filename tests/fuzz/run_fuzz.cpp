@@ -25,6 +25,7 @@
 #include "dial_directory.h"
 #include "driver.h"
 #include "model.h"
+#include "same_bytes.h"
 #include "screen.h"
 #include "fakes.h"
 #include "scratch.h"
@@ -213,24 +214,6 @@ void print_row(const char* whose, const Cell* cells, const ModelCell* model_cell
     std::fputc('\n', stderr);
 }
 
-// True when a row of the program's screen holds the model's bytes and
-// attributes, compared eight bytes at a time: this runs at every key read.
-// Both rows are whole arrays of static objects, so the sanitizers' checks are
-// left out here.
-__attribute__((no_sanitize("address", "undefined"))) bool same_row(const Cell* cells, const ModelCell* expected) {
-    static_assert(sizeof(Cell) == 2 && sizeof(ModelCell) == 2 && screen_columns * 2 % 8 == 0);
-    const auto* a = reinterpret_cast<const char*>(cells);
-    const auto* b = reinterpret_cast<const char*>(expected);
-    for (std::size_t at = 0; at < screen_columns * 2; at += 8) {
-        std::uint64_t word_a = 0;
-        std::uint64_t word_b = 0;
-        std::memcpy(&word_a, a + at, 8);
-        std::memcpy(&word_b, b + at, 8);
-        if (word_a != word_b) return false;
-    }
-    return true;
-}
-
 // When a screen was compared: as the key of that number is read, or at the end (0).
 struct Moment {
     char text[32];
@@ -247,11 +230,12 @@ struct Moment {
 // tells when (see Moment).
 void check_screen(const ModelScreen& model, long key) {
     static_assert(screen_rows == model_rows && screen_columns == model_columns);
+    static_assert(sizeof(Cell) == 2 && sizeof(ModelCell) == 2, "a byte and an attribute, in that order");
     const ScreenCells& screen = Screen::cells();
     for (int row = 1; row <= screen_rows; ++row) {
         const Cell* cells = screen.cells[row - 1];
         const ModelCell* expected = model.cells[row - 1];
-        if (same_row(cells, expected)) continue;
+        if (same_bytes(cells, expected, sizeof(Cell) * screen_columns)) continue;
         std::fprintf(stderr, "run_fuzz: row %d %s:\n", row, Moment(key).text);
         print_row("screen", cells, nullptr);
         print_row("model", nullptr, expected);

@@ -7,12 +7,6 @@
 
 #include <cstdint>
 
-namespace {
-
-// The ANSI colour index (red 1, green 2, ...) for each PC colour (blue 1, green 2, ...).
-// The mapping swaps bits 0 and 2, so it is its own inverse.
-constexpr int pc_from_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // Appends the UTF-8 form of a code point.
 void utf8_append(std::string& out, std::uint32_t c) {
     if (c < 0x80) {
@@ -31,6 +25,12 @@ void utf8_append(std::string& out, std::uint32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3f));
     }
 }
+
+namespace {
+
+// The ANSI colour index (red 1, green 2, ...) for each PC colour (blue 1, green 2, ...).
+// The mapping swaps bits 0 and 2, so it is its own inverse.
+constexpr int pc_from_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The PC palette number of an ANSI index 0-15, or -1 for the rest of the 256.
 int palette_from_index(int index) {

@@ -3,6 +3,7 @@
 // terminal would show.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,9 @@ struct VtermChanges {
     std::vector<VtermArea> damaged;
     std::vector<std::pair<VtermArea, VtermArea>> moved;
 };
+
+// Appends the UTF-8 form of a code point, as a test reads cells back.
+void utf8_append(std::string& out, std::uint32_t c);
 
 // Colours as the program's palette numbers: 0-7 normal, 8-15 bright, -1 default.
 struct VtermCell {
