@@ -157,7 +157,9 @@ def run_seeds():
         # The clock jumps onto, and over, the requested time.
         "jump-onto": run_seed("r20", two, [], noon, chosen + b"n" + b"13\r" + waits(2), steps=[3600]),
         "jump-over": run_seed("r11", one, [], noon, b"yn" + b"12:30\r" + waits(2), steps=[3600]),
-        "jump-back": run_seed("r20", two, [], noon, chosen + b"n" + b"11:59:59\r" + waits(3) + b"q", steps=[-2, 1]),
+        # On a Saturday, the last day of the panel's week.
+        "jump-back": run_seed("r20", two, [], (1991, 12, 28, 12, 0, 0), chosen + b"n" + b"11:59:59\r" + waits(3) + b"q",
+                              steps=[-2, 1]),
         "countdown-key": run_seed("r11", one, [], noon, b"yn" + b"23\r" + waits(2) + b"\r"),
     }
     for path in ("none", "empty", "missing", "folder", "fifo", "read_only"):
