@@ -66,13 +66,35 @@ int dial_file() {
     return fd;
 }
 
-// Makes the dial file hold exactly the bytes, with the mode.
+// What the dial file holds: the bytes last put in it, unless a run has
+// written to it since.
+struct FileOnDisk {
+    std::vector<unsigned char> bytes;
+    mode_t mode = 0;
+    bool known = false;
+};
+FileOnDisk on_disk;
+
+// Makes the dial file hold exactly the bytes, with the mode; nothing is
+// written when it holds them already.
 void put_dial_file(const std::vector<unsigned char>& bytes, mode_t mode) {
+    if (on_disk.known && on_disk.mode == mode && on_disk.bytes == bytes) return;
     const int fd = dial_file();
     if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) fail("cannot size the scratch file");
     if (!bytes.empty() && pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
         fail("cannot write the scratch file");
     fchmod(fd, mode);
+    on_disk.bytes.assign(bytes.begin(), bytes.end());  // into the room it has
+    on_disk.mode = mode;
+    on_disk.known = true;
+}
+
+// True when the run called for a write on the dial file: the only way the
+// program changes it.
+bool file_written() {
+    for (const FileCallMade& call : fake_file_calls())
+        if (call.call == FileCall::write) return true;
+    return false;
 }
 
 // Reads the whole dial file back into bytes.
@@ -89,22 +111,12 @@ void take_dial_file(std::vector<unsigned char>& bytes) {
     }
 }
 
-// The dial file's bytes: a size and a base filling picked by the input, then
-// a few stretches of input bytes laid over entries (or anywhere).
-void make_dial_file(FuzzedDataProvider& input, const EditionFacts& e, std::vector<unsigned char>& bytes) {
-    std::size_t size = e.file_size;
-    switch (input.ConsumeIntegralInRange<int>(0, 5)) {
-    case 0: break;
-    case 1: size += input.ConsumeIntegralInRange<std::size_t>(1, 600); break;
-    case 2: size = input.ConsumeIntegralInRange<std::size_t>(0, e.file_size - 1); break;
-    case 3: size = facts_r20.file_size + input.ConsumeIntegralInRange<std::size_t>(0, 2) - 1; break;
-    case 4: size = facts_r11.file_size + input.ConsumeIntegralInRange<std::size_t>(0, 2) - 1; break;
-    default: size = input.ConsumeIntegralInRange<std::size_t>(0, 16000); break;
-    }
+// A dial file's base filling: an empty directory of this edition or the
+// other, random bytes, or bytes from a few that matter to the file's texts.
+void fill_dial_file(const EditionFacts& e, std::size_t size, int filling, std::uint64_t state,
+                    std::vector<unsigned char>& bytes) {
     bytes.assign(size, 0);
-    int filling = input.ConsumeIntegralInRange<int>(0, 3);
-    std::uint64_t state = input.ConsumeIntegral<std::uint32_t>();
-    // splitmix64: eight random bytes a step, since a file is up to 16000 bytes and made for every run.
+    // splitmix64: eight random bytes a step.
     auto random = [&state] {
         std::uint64_t z = (state += 0x9E3779B97F4A7C15);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
@@ -131,6 +143,37 @@ void make_dial_file(FuzzedDataProvider& input, const EditionFacts& e, std::vecto
                 bytes[i] = static_cast<unsigned char>("\n\r\x1a\0 .A"[(word & 0xFF) % 7]);
         break;
     }
+}
+
+// The dial file's bytes: a size and a base filling picked by the input, then
+// a few stretches of input bytes laid over entries (or anywhere).
+void make_dial_file(FuzzedDataProvider& input, const EditionFacts& e, std::vector<unsigned char>& bytes) {
+    std::size_t size = e.file_size;
+    switch (input.ConsumeIntegralInRange<int>(0, 5)) {
+    case 0: break;
+    case 1: size += input.ConsumeIntegralInRange<std::size_t>(1, 600); break;
+    case 2: size = input.ConsumeIntegralInRange<std::size_t>(0, e.file_size - 1); break;
+    case 3: size = facts_r20.file_size + input.ConsumeIntegralInRange<std::size_t>(0, 2) - 1; break;
+    case 4: size = facts_r11.file_size + input.ConsumeIntegralInRange<std::size_t>(0, 2) - 1; break;
+    default: size = input.ConsumeIntegralInRange<std::size_t>(0, 16000); break;
+    }
+    int filling = input.ConsumeIntegralInRange<int>(0, 3);
+    std::uint32_t seed = input.ConsumeIntegral<std::uint32_t>();
+    // The last filling made, kept: most runs are small changes of the one
+    // before, and a random filling of 16000 bytes costs as much as a short run.
+    static std::vector<unsigned char> base;
+    static const EditionFacts* base_edition = nullptr;
+    static std::size_t base_size = 0;
+    static int base_filling = -1;
+    static std::uint32_t base_seed = 0;
+    if (base_edition != &e || base_filling != filling || base_size != size || base_seed != seed) {
+        fill_dial_file(e, size, filling, seed, base);
+        base_edition = &e;
+        base_filling = filling;
+        base_size = size;
+        base_seed = seed;
+    }
+    bytes = base;
     int stretches = input.ConsumeIntegralInRange<int>(0, 6);
     for (int s = 0; s < stretches && size > 0; ++s) {
         std::size_t at = input.ConsumeBool()
@@ -328,7 +371,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("the directory was searched where it must not be");
     }
     static std::vector<unsigned char> after;
-    if (names_file) take_dial_file(after);
+    if (names_file && file_written()) {
+        take_dial_file(after);
+        on_disk.known = false;
+    } else if (names_file) {
+        after = s.file;
+    }
     if (names_file && after.size() != p.file.size()) fail("the file changed its size");
     if (names_file && after != p.file) {
         const std::size_t slot = s.edition->header;
