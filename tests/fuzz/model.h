@@ -2,9 +2,9 @@
 // editions' texts written out on their own, an exact model of a whole run
 // (exit status, the file afterwards, the keys taken, the whole screen at each
 // key read and at the end), the DOS name rule of the directory search, and
-// the keys whose codes are known. Written from what the
-// programs must do, never from the code under test, so a fault in the code
-// cannot hide in the oracle too.
+// the keys whose codes are known. Written from what the programs must do,
+// never from the code under test, so a fault in the code cannot hide in the
+// oracle too.
 #pragma once
 
 #include <cstddef>

@@ -2,10 +2,14 @@
 // them go, the keyboard and the clock, and each dialogue step by step as a
 // user sees it, drawn on the model's own screen. Every text is written out
 // here; the screen is kept as each key is read and when the run ends.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model.h"
 
@@ -85,6 +89,7 @@ struct Date {
     int year, month, day, weekday;  // weekday 0 = Sunday
 };
 
+// The date of the day that many days after 1 January 1970, in the Gregorian calendar.
 Date date_of(std::int64_t days) {
     Date d{};
     d.weekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1 January 1970 was a Thursday
@@ -138,6 +143,7 @@ int take_key(Run& run) {
     return run.keys.take();
 }
 
+// Waits for a key and takes it, as every dialogue does.
 int read_key(Run& run) {
     await_key(run);
     return take_key(run);
@@ -172,6 +178,7 @@ int field_length(const unsigned char* entry, std::size_t entry_size, std::size_t
     return static_cast<int>(end - offset);
 }
 
+// True unless the first 24 bytes of the entry's who are all the edition's empty byte.
 bool in_use(const EditionFacts& e, const std::vector<unsigned char>& file, int index) {
     const unsigned char* who = file.data() + e.header + static_cast<std::size_t>(index) * e.entry;
     unsigned char fill[who_checked];
@@ -187,8 +194,8 @@ std::string_view dial_line(const EditionFacts& e, const unsigned char* entry, ch
         for (std::size_t i = 0; i < count && length < sizeof line; ++i) line[length++] = text[i];
     };
     auto add_field = [&](std::size_t offset) {
-        auto length = static_cast<std::size_t>(field_length(entry, e.entry, offset));
-        add(reinterpret_cast<const char*>(entry + offset), length);
+        auto count = static_cast<std::size_t>(field_length(entry, e.entry, offset));
+        add(reinterpret_cast<const char*>(entry + offset), count);
     };
     add("Dial? [yn] WHO='", 16);
     add_field(0);
@@ -291,6 +298,7 @@ bool write_back(const EditionFacts& e, FileCalls& calls, const unsigned char* sl
     return close.error == 0 || close.error == EINTR;  // an interrupted close has still closed
 }
 
+// A row's width of blanks.
 constexpr std::string_view blanks_80 =
     "                                                                                ";
 static_assert(blanks_80.size() == 80);
