@@ -68,6 +68,7 @@ int on_termprop(VTermProp prop, VTermValue* value, void* user) {
     return 1;
 }
 
+// A libvterm rectangle (0-based, its ends left out) as first and last rows and columns, 1-based.
 VtermArea area_of(VTermRect rect) { return {rect.start_row + 1, rect.end_row, rect.start_col + 1, rect.end_col}; }
 
 // Notes cells written or erased, when the test asks for it.
