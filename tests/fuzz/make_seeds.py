@@ -3,12 +3,13 @@
 
 The decoder, directory search and renderer targets make a valid case of any
 bytes, so their seeds are random; the keyboard's are terminal streams. The run
-target reads its input through libFuzzer's FuzzedDataProvider: bytes
-from the front, numbers from the back (most significant byte last in the
-file), and the keys are whatever lies between. Each seed here is a whole run
-that reaches a different end, so the fuzzer starts from deep in the program
-instead of having to find a valid time of day on its own. Run it again after
-changing the order in which run_fuzz.cpp takes its input.
+target reads its input through libFuzzer's FuzzedDataProvider: bytes from the
+front, numbers from the back (most significant byte last in the file), and
+the keys are whatever lies between: a byte below 128 is that code, 255 then n
+a wait of n seconds (run_fuzz.cpp's make_keys says the rest). Each seed here
+is a whole run that reaches a different end, so the fuzzer starts from deep
+in the program instead of having to find a valid time of day on its own. Run
+it again after changing the order in which run_fuzz.cpp takes its input.
 """
 import pathlib
 
@@ -112,9 +113,9 @@ def run_seed(edition, entries, names, clock, keys, steps=(), plans=(), path="dia
     return i.build(keys)
 
 
-def waits(n):
-    """n waits in which no key comes."""
-    return bytes([255, n])
+def waits(n, seconds=1):
+    """n waits in which no key comes, each as long as seconds."""
+    return bytes([255, seconds]) * n
 
 
 def run_seeds():
@@ -156,7 +157,9 @@ def run_seeds():
         # The clock jumps onto, and over, the requested time.
         "jump-onto": run_seed("r20", two, [], noon, chosen + b"n" + b"13\r" + waits(2), steps=[3600]),
         "jump-over": run_seed("r11", one, [], noon, b"yn" + b"12:30\r" + waits(2), steps=[3600]),
-        "jump-back": run_seed("r20", two, [], noon, chosen + b"n" + b"11:59:59\r" + waits(3) + b"q", steps=[-2, 1]),
+        # On a Saturday, the last day of the panel's week.
+        "jump-back": run_seed("r20", two, [], (1991, 12, 28, 12, 0, 0), chosen + b"n" + b"11:59:59\r" + waits(3) + b"q",
+                              steps=[-2, 1]),
         "countdown-key": run_seed("r11", one, [], noon, b"yn" + b"23\r" + waits(2) + b"\r"),
     }
     for path in ("none", "empty", "missing", "folder", "fifo", "read_only"):

@@ -1,9 +1,10 @@
-// What the fuzz targets hold the code to: the two dial-file layouts written
-// out on their own, an exact model of a whole run (exit status, the file
-// afterwards, the keys taken, the Dial lines shown), the DOS name rule of the
-// directory search, and the keys whose codes are known. Written from what the
-// programs must do, never from the code under test, so a fault in the code
-// cannot hide in the oracle too.
+// What the fuzz targets hold the code to: the two dial-file layouts and the
+// editions' texts written out on their own, an exact model of a whole run
+// (exit status, the file afterwards, the keys taken, the whole screen at each
+// key read and at the end), the DOS name rule of the directory search, and
+// the keys whose codes are known. Written from what the programs must do,
+// never from the code under test, so a fault in the code cannot hide in the
+// oracle too.
 #pragma once
 
 #include <cstddef>
@@ -11,22 +12,30 @@
 #include <string>
 #include <vector>
 
+#include "model_screen.h"
+
 // One edition's dial file and texts.
 struct EditionFacts {
     const char* name;          // "ringwait20" or "ringwait11"
+    const char* title;         // between the double lines of the title bar
     std::size_t file_size;     // the bytes read from the start of the file
     std::size_t header;        // bytes before entry 0
     std::size_t entry;         // bytes of each entry
     std::size_t number_at;     // where number starts in an entry; who starts at 0
     std::size_t script_at;     // where the script name starts; it runs to the entry's end
     unsigned char empty_byte;  // each of the first 24 bytes of an empty entry's who
-    const char* extension;     // of the script files, upper case
-    const char* dial_format;   // the Dial line
+    const char* extension;     // of the script files, upper case; it also names the script on the Dial line
+    const char* question;      // the script question, with the line feed and return before it
+    int answer_column;         // where the answer's echo starts: on the question's 'Y'
+    const char* no_files;      // shown when no script file matches
     std::size_t later_size;    // a file this long or longer is of a later release; 0 for none
 };
 
 extern const EditionFacts facts_r20;
 extern const EditionFacts facts_r11;
+
+// True when the two texts are the same but for the case of ASCII letters.
+bool same_letters(const std::string& a, const char* b);
 
 // What the command line names.
 enum class PathKind { dial_file, none, empty, missing, folder, fifo, read_only };
@@ -44,9 +53,11 @@ struct FilePlan {
     std::size_t most;
 };
 
-// A script entry of the keyboard: a code 0 to 255, or one wait with no key
-// (the clock moves on by its next step).
-constexpr int model_wait = -1;
+// A script entry of the keyboard: a code 0 to 255, or a wait of some seconds
+// in which no key comes and the clock moves on by them (by the next fuzzed
+// step instead, while there are steps left).
+constexpr int model_wait(int seconds) { return -seconds - 1; }
+constexpr long wait_seconds(int entry) { return -entry - 1; }
 
 struct RunScenario {
     const EditionFacts* edition;
@@ -54,21 +65,26 @@ struct RunScenario {
     std::vector<unsigned char> file;  // the dial file's bytes before the run
     std::vector<std::string> names;   // the current directory's entries, in search order
     std::int64_t clock_start;         // seconds since the epoch, read as UTC
-    std::vector<long> steps;          // the clock's steps at each wait; 1 once they run out
+    std::vector<long> steps;          // the clock's steps at the first waits
     std::vector<int> keys;            // codes and model_wait entries; ESC for ever after
     std::vector<FilePlan> plans;
 };
 
 struct RunPrediction {
-    int status;                             // 0 or 4
+    int status = 4;                         // 0 or 4
     std::vector<unsigned char> file;        // every byte of the file afterwards
-    long key_reads;                         // codes taken from the keyboard
-    std::vector<std::string> dial_lines;    // row 4 at each key read of the entry choice
-    bool searched;                          // the directory was searched
+    long key_reads = 0;                     // codes taken from the keyboard
+    std::vector<ModelScreen> screens;       // the screen as each key is read
+    bool searched = false;                  // the directory was searched
+    // The screen when the run ends; unknown for a run that ends refusing the
+    // file, whose messages the model does not write.
+    bool end_known = false;
+    ModelScreen end;
 };
 
-// The run the scenario must give.
-RunPrediction predict_run(const RunScenario& scenario);
+// Fills prediction with the run the scenario must give; its vectors keep
+// their room from one call to the next.
+void predict_run(const RunScenario& scenario, RunPrediction& prediction);
 
 // The name the directory search must give for a directory entry: a valid 8.3
 // name with the extension, in upper case; empty when it must be skipped.

@@ -29,14 +29,25 @@ unsigned attributes = 0;
 long reads = 0;
 long looks = 0;
 
-void tick() { clock_seconds += next_step < steps.size() ? steps[next_step++] : 1; }
+bool waiting() { return next_key >= keys.size() || keys[next_key] >= 0; }
 
-bool waiting() { return next_key >= keys.size() || keys[next_key] != model_wait; }
+// Passes the wait the script holds next, moving the clock on by its seconds
+// or by the next step while there are steps left.
+void pass_wait() {
+    long seconds = wait_seconds(keys[next_key++]);
+    clock_seconds += next_step < steps.size() ? steps[next_step++] : seconds;
+}
 
-std::tm broken_down() {
-    std::time_t t = static_cast<std::time_t>(clock_seconds);
-    std::tm parts{};
-    gmtime_r(&t, &parts);
+// The clock's reading as UTC, worked out again only when the clock has moved:
+// the panel reads it twice at every key.
+const std::tm& broken_down() {
+    static std::int64_t done_for = -1;
+    static std::tm parts{};
+    if (done_for != clock_seconds) {
+        std::time_t t = static_cast<std::time_t>(clock_seconds);
+        gmtime_r(&t, &parts);
+        done_for = clock_seconds;
+    }
     return parts;
 }
 
@@ -70,6 +81,8 @@ void stand_ins_set(std::vector<int> new_keys, std::int64_t clock_start, std::vec
     looks = 0;
 }
 
+void stand_ins_release() { stand_ins_set({}, 0, {}, {}, {}); }
+
 const std::string& stand_in_pattern() { return pattern; }
 
 unsigned stand_in_attributes() { return attributes; }
@@ -82,10 +95,7 @@ int Keyboard::key_waiting() {
 }
 
 int Keyboard::read_key() {
-    while (!waiting()) {
-        ++next_key;
-        tick();
-    }
+    while (!waiting()) pass_wait();
     looks = 0;
     if (read_hook) read_hook(reads);
     ++reads;
@@ -95,13 +105,12 @@ int Keyboard::read_key() {
 void Keyboard::wait_for_key_until(long) {
     if (++looks > look_limit) throw RunLost{};
     if (waiting()) return;
-    ++next_key;
-    tick();
+    pass_wait();
     looks = 0;
 }
 
 TimeOfDay Clock::now() {
-    std::tm t = broken_down();
+    const std::tm& t = broken_down();
     return {static_cast<std::uint8_t>(t.tm_hour), static_cast<std::uint8_t>(t.tm_min),
             static_cast<std::uint8_t>(t.tm_sec), 0};
 }
@@ -109,7 +118,7 @@ TimeOfDay Clock::now() {
 long Clock::end_of_second(const TimeOfDay&) { return 0; }
 
 CalendarDate Clock::today() {
-    std::tm t = broken_down();
+    const std::tm& t = broken_down();
     return {static_cast<std::uint8_t>(t.tm_mday), static_cast<std::uint8_t>(t.tm_mon + 1),
             static_cast<std::uint16_t>(t.tm_year + 1900), static_cast<std::uint8_t>(t.tm_wday)};
 }
