@@ -8,10 +8,11 @@
 // an unchanged frame must cost no byte; a terminal whose locale is ASCII must
 // get one printable byte per cell; and after a resize, or a resume from a
 // screen another program wrote over, a repaint must bring the whole screen
-// back. After every frame the restore is played too, as if the program ended
-// there: the cursor must stand at column 1 of the shell's row, shown, with
-// the colours reset and autowrap on, the screen otherwise as it was; the
-// target then puts the terminal back as the renderer left it and goes on.
+// back and turn bracketed paste on. After every frame the restore is played
+// too, as if the program ended there: the cursor must stand at column 1 of
+// the shell's row, shown, with the colours reset, autowrap on and bracketed
+// paste off, the screen otherwise as it was; the target then puts the
+// terminal back as the renderer left it and goes on.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vterm.h>
 
@@ -74,6 +75,7 @@ void flush(VtermScreen& vt, Shown& shown, bool repaint, FuzzedDataProvider& inpu
         for (char c : out)
             if (static_cast<unsigned char>(c) >= 0x80) fail("a byte beyond ASCII for an ASCII terminal");
     vt.feed(out);
+    if (repaint && !vt.brackets_pastes()) fail("a repaint leaves bracketed paste off");
     mark_changes(shown, vt);
     check_screen(shown, vt, now);
     check_restore(shown, vt, input);

@@ -140,6 +140,7 @@ void check_restore(Shown& shown, VtermScreen& vt, FuzzedDataProvider& input) {
         fail(vt.replies == "\x1b[?7;2$y" ? "the restore leaves autowrap off" : "the restore makes the terminal answer");
     }
     vt.replies.clear();
+    if (vt.brackets_pastes()) fail("the restore leaves bracketed paste on");
     if (scrolls && rows > 1 ? !moved_one_row(vt.changes, rows, columns, true) : !vt.changes.moved.empty())
         fail("the restore moves the screen's text other than by one line up");
     for (const VtermArea& area : vt.changes.damaged)
@@ -148,12 +149,12 @@ void check_restore(Shown& shown, VtermScreen& vt, FuzzedDataProvider& input) {
     forget_changes(vt);
 
     // Back to the renderer's terminal: the text scrolled down again and row
-    // 1 written anew, autowrap off, its colours, its cursor.
+    // 1 written anew, autowrap off, bracketed paste on, its colours, its cursor.
     static std::string back;
     back.clear();
     if (scrolls) back += "\x1b[1;1H\x1bM";
     back += row_one;
-    back += "\x1b[?7l";
+    back += "\x1b[?7l\x1b[?2004h";
     if (shown.terminal.attribute != unknown_attribute)
         append_sgr(back, static_cast<unsigned char>(shown.terminal.attribute));
     if (!frame.cursor_visible) back += "\x1b[?25l";
