@@ -65,6 +65,7 @@ struct FileCallMade {
 };
 // Every call made since the last reset, in order.
 const std::vector<FileCallMade>& fake_file_calls();
+// Forgets the plans and the calls, and closes a file the run left open.
 void fake_file_reset();
 
 // Program end: thrown by Program::end, so a test observes the exit status.

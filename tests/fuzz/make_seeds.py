@@ -5,11 +5,13 @@ The decoder, directory search and renderer targets make a valid case of any
 bytes, so their seeds are random; the keyboard's are terminal streams. The run
 target reads its input through libFuzzer's FuzzedDataProvider: bytes from the
 front, numbers from the back (most significant byte last in the file), and
-the keys are whatever lies between: a byte below 128 is that code, 255 then n
-a wait of n seconds (run_fuzz.cpp's make_keys says the rest). Each seed here
-is a whole run that reaches a different end, so the fuzzer starts from deep
-in the program instead of having to find a valid time of day on its own. Run
-it again after changing the order in which run_fuzz.cpp takes its input.
+the keys are whatever lies between: a byte below 128 is that code, 240 to
+253 what a paste gives, 255 then n a wait of n seconds (run_fuzz.cpp's
+make_keys says the rest), and the input ends after the last key. Each seed
+here is a whole run that reaches a different end, so the fuzzer starts from
+deep in the program instead of having to find a valid time of day on its
+own. Run it again after changing the order in which run_fuzz.cpp takes its
+input.
 """
 import pathlib
 
@@ -118,6 +120,11 @@ def waits(n, seconds=1):
     return bytes([255, seconds]) * n
 
 
+def paste(text):
+    """What a paste of the text gives: its mark, then its digits and colons."""
+    return bytes([240] + [251 if c == ":" else 241 + int(c) for c in text if c.isdigit() or c == ":"])
+
+
 def run_seeds():
     r20, r11 = LAYOUTS["r20"], LAYOUTS["r11"]
     two = [(3, entry(r20, b"ACME BBS", b"555-0100", b"LONGSCRIPTNAME")),
@@ -161,6 +168,21 @@ def run_seeds():
         "jump-back": run_seed("r20", two, [], (1991, 12, 28, 12, 0, 0), chosen + b"n" + b"11:59:59\r" + waits(3) + b"q",
                               steps=[-2, 1]),
         "countdown-key": run_seed("r11", one, [], noon, b"yn" + b"23\r" + waits(2) + b"\r"),
+        # The input ends in each dialogue: the run gives up there, and before the
+        # write-back the file is left as it was.
+        "ended-at-dial": run_seed("r20", two, [], noon, b"n"),
+        "ended-at-question": run_seed("r11", one, [b"FETCH.CMD"], noon, b"y"),
+        "ended-in-list": run_seed("r20", two, [b"LOGIN.ASP", b"news.asp"], noon, chosen + b"n"),
+        "ended-at-time": run_seed("r11", one, [], noon, b"yn" + b"12:3"),
+        "ended-in-countdown": run_seed("r20", two, [], noon, chosen + b"n" + b"23\r" + waits(2)),
+        # Pastes: dropped at the Dial line and the question, typed but never
+        # entered at the time prompt, and in the countdown a key that gives up.
+        "pasted-everywhere": run_seed(
+            "r20", two, [], noon,
+            paste("Dial? [yn] WHO='ACME BBS' @(555-0100) ASP(LONGSCRIPTNAME)") + b"y" + paste("12") + b"n"
+            + paste("23:30\r\n") + waits(2) + b"\r" + waits(1) + paste("1")),
+        "pasted-in-list": run_seed(
+            "r11", [], [b"A.CMD", b"B.CMD"], noon, b"yy" + paste("5") + b"n" + paste("7:") + b"y" + b"\r", filling=1),
     }
     for path in ("none", "empty", "missing", "folder", "fifo", "read_only"):
         seeds["path-" + path] = run_seed("r20", two, [], noon, chosen + b"n\r", path=path)

@@ -24,6 +24,7 @@
 
 #include "dial_directory.h"
 #include "driver.h"
+#include "keyboard.h"
 #include "model.h"
 #include "same_bytes.h"
 #include "screen.h"
@@ -205,17 +206,26 @@ constexpr int acted_on[16] = {'y', 'n', 'Y', 27, 13, 8, '0', '1', '2', '3', '5',
 // keys: longer ones only step through entries and names again.
 constexpr std::size_t most_keys = 64;
 
-// The keys, from the input's bytes: 0 to 127 is that code, 128 to 253 one of
-// the keys acted on, 254 then c the code c, and 255 then n a wait of n
-// seconds in which no key comes. Bytes after the first most_keys are left.
+// What a paste gives: the mark that starts it, and its digits and colons.
+constexpr int pasted_codes[12] = {key_paste,       key_paste + '0', key_paste + '1', key_paste + '2',
+                                  key_paste + '3', key_paste + '4', key_paste + '5', key_paste + '6',
+                                  key_paste + '7', key_paste + '8', key_paste + '9', key_paste + ':'};
+static_assert(paste_mark == key_paste, "the model's pastes are the keyboard's");
+
+// The keys, from the input's bytes: 0 to 127 is that code, 128 to 239 one of
+// the keys acted on, 240 to 253 a code of a paste, 254 then c the code c, and
+// 255 then n a wait of n seconds in which no key comes. Bytes after the first
+// most_keys are left, and the input ends after the last key.
 void make_keys(const std::vector<unsigned char>& bytes, std::vector<int>& codes) {
     codes.clear();
     for (std::size_t i = 0; i < bytes.size() && codes.size() < most_keys; ++i) {
         unsigned char byte = bytes[i];
         if (byte < 128)
             codes.push_back(byte);
-        else if (byte < 254)
+        else if (byte < 240)
             codes.push_back(acted_on[(byte - 128) % 16]);
+        else if (byte < 254)
+            codes.push_back(pasted_codes[(byte - 240) % 12]);
         else if (i + 1 < bytes.size())
             codes.push_back(byte == 254 ? bytes[++i] : model_wait(bytes[++i]));
     }

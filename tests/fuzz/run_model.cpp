@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int esc = 27;
+// What the keyboard gives once the keys have run out: the input has ended.
+constexpr int input_ended = -1;
 constexpr int cr = 13;
 constexpr int bsp = 8;
 constexpr int blue = 1;
@@ -30,7 +32,8 @@ constexpr std::int64_t day = 86400;
 constexpr const char* error_exit_text = "\r\nError exit (ERRORLEVEL=4)\r\n\n";
 
 // The keyboard and the clock as the run sees them: a key read skips the waits
-// before it, each wait moves the clock on.
+// before it, each wait moves the clock on, and once the keys have run out the
+// input has ended.
 struct KeyboardModel {
     const RunScenario& scenario;
     std::size_t next = 0;
@@ -48,7 +51,7 @@ struct KeyboardModel {
     }
     int take() {
         ++reads;
-        return next < scenario.keys.size() ? scenario.keys[next++] : esc;
+        return next < scenario.keys.size() ? scenario.keys[next++] : input_ended;
     }
 };
 
@@ -137,16 +140,11 @@ void await_key(Run& run) {
     draw_panel(run, light_grey);
 }
 
-// Takes the waiting key, keeping the screen as it is when the key is read.
+// Takes the waiting key (input_ended once the keys have run out), keeping
+// the screen as it is when the key is read.
 int take_key(Run& run) {
     run.p.screens.push_back(run.screen);
     return run.keys.take();
-}
-
-// Waits for a key and takes it, as every dialogue does.
-int read_key(Run& run) {
-    await_key(run);
-    return take_key(run);
 }
 
 // Ends the run with the error exit's text where the screen's position is.
@@ -154,6 +152,28 @@ void end_with_error(Run& run) {
     run.screen.write(error_exit_text);
     run.p.status = 4;
     run.p.end_known = true;
+}
+
+// The end of input in a dialogue: the run gives up at once, the error exit's
+// text going on the row below the dialogue's row.
+void end_of_input(Run& run, int dialogue_row) {
+    run.screen.move(dialogue_row, 1);
+    end_with_error(run);
+}
+
+// Waits for a typed key and takes it, as every dialogue that waits for an
+// answer does: a pasted code is no answer, so it is dropped and the wait
+// starts again. input_ended when the input has ended, and the run is over.
+int read_answer(Run& run, int dialogue_row) {
+    for (;;) {
+        await_key(run);
+        int key = take_key(run);
+        if (key == input_ended) {
+            end_of_input(run, dialogue_row);
+            return input_ended;
+        }
+        if (!pasted(key)) return key;
+    }
 }
 
 // The screen every run starts from: blue, the title bar, the panel, the
@@ -211,7 +231,7 @@ std::string_view dial_line(const EditionFacts& e, const unsigned char* entry, ch
 }
 
 // The entry choice on row 4, over the entries in use among those offered;
-// the index taken, or 0 for ESC.
+// the index taken, 0 for ESC, or input_ended.
 int choose_entry(Run& run, const std::vector<unsigned char>& file, const bool (&used)[last_offered + 1]) {
     for (int index = first_offered;; index = index == last_offered ? first_offered : index + 1) {
         if (!used[index]) continue;
@@ -219,8 +239,9 @@ int choose_entry(Run& run, const std::vector<unsigned char>& file, const bool (&
         run.screen.move(4, 1);
         const unsigned char* entry = file.data() + run.e.header + static_cast<std::size_t>(index) * run.e.entry;
         run.screen.write_glyphs(dial_line(run.e, entry, line));
-        int key = read_key(run);
+        int key = read_answer(run, 4);
         if (key == esc) return 0;
+        if (key == input_ended) return input_ended;
         if (key == 'y' || key == 'Y') {
             run.screen.move(4, 8);
             run.screen.write("y] ");
@@ -239,19 +260,21 @@ std::vector<std::string> listed_names(const EditionFacts& e, const std::vector<s
     return listed;
 }
 
-// The script question and the list on row 5, on the dial slot's script field.
-void choose_script(Run& run, unsigned char* slot, const std::vector<std::string>& names) {
+// The script question and the list on row 5, on the dial slot's script
+// field; false when the input ended, which ends the run.
+bool choose_script(Run& run, unsigned char* slot, const std::vector<std::string>& names) {
     unsigned char* field = slot + run.e.script_at;
     run.screen.write(run.e.question);
     const int row = run.screen.row;
     int answer = 0;
     while (answer != 'y' && answer != 'n') {
-        answer = read_key(run);
-        if (answer == esc) return;
+        answer = read_answer(run, row);
+        if (answer == input_ended) return false;
+        if (answer == esc) return true;
     }
     run.screen.move(row, run.e.answer_column);
     run.screen.write(std::string(1, static_cast<char>(answer)) + "] ");
-    if (answer == 'n') return;
+    if (answer == 'n') return true;
     run.screen.write("\rSelect this command [yn] ==> ");
     run.p.searched = true;
     std::vector<std::string> listed = listed_names(run.e, names);
@@ -259,7 +282,7 @@ void choose_script(Run& run, unsigned char* slot, const std::vector<std::string>
         run.screen.move(row, 30);
         run.screen.write(run.e.no_files);
         field[0] = 0;
-        return;
+        return true;
     }
     for (std::size_t shown = 0;; shown = (shown + 1) % listed.size()) {
         std::string base = listed[shown].substr(0, listed[shown].find('.')).substr(0, 8);
@@ -267,15 +290,16 @@ void choose_script(Run& run, unsigned char* slot, const std::vector<std::string>
         field[base.size()] = 0;
         run.screen.move(row, 30);
         run.screen.write(base + "       ");
-        int key = read_key(run);
+        int key = read_answer(run, row);
+        if (key == input_ended) return false;
         if (key == esc) {
             field[0] = 0;
-            return;
+            return true;
         }
         if (key == 'y' || key == 'Y') {
             run.screen.move(row, 22);
             run.screen.write("y] ");
-            return;
+            return true;
         }
     }
 }
@@ -310,9 +334,11 @@ void blank_row(Run& run, int row) {
 }
 
 // The time entry: help, prompt and the typed time. Returns the second of the
-// day asked for, or -1 when the run has ended (ESC, or a time that means
-// now). A field stops at 65535, so a huge number is refused rather than
-// wrapped round to a valid one, and a ':' after the seconds spoils the entry.
+// day asked for, or -1 when the run has ended (ESC, the end of input, or a
+// time that means now). A field stops at 65535, so a huge number is refused
+// rather than wrapped round to a valid one, and a ':' after the seconds
+// spoils the entry. A paste's digits and colons are typed, and nothing else
+// of it does anything: the mark that starts it is a key that does nothing.
 std::int64_t enter_time(Run& run) {
     ModelScreen& s = run.screen;
     s.set_foreground(light_grey);
@@ -335,10 +361,15 @@ std::int64_t enter_time(Run& run) {
             s.move(prompt_row, column);
             s.write("        ");
             key = take_key(run);
+            if (key == input_ended) {
+                end_of_input(run, prompt_row);
+                return -1;
+            }
             if (key == esc) {
                 end_with_error(run);
                 return -1;
             }
+            if (pasted(key)) key -= paste_mark;
             if ((key >= '0' && key <= '9') || key == ':') {
                 s.set_foreground(bright_white);
                 s.move(prompt_row, column++);
@@ -377,7 +408,8 @@ std::int64_t enter_time(Run& run) {
 // The countdown two rows below the requested time, in yellow beside the
 // panel. The call is due in the requested second, or when the clock went
 // forward by less than half a day and the requested second lies in what it
-// passed over; the line then shows 0. A key first gives up.
+// passed over; the line then shows 0. A key first, a paste or the end of
+// input gives up.
 void count_down(Run& run, std::int64_t target) {
     ModelScreen& s = run.screen;
     const int base_row = s.row;
@@ -415,6 +447,25 @@ void count_down(Run& run, std::int64_t target) {
     end_with_error(run);
 }
 
+// The dialogues of a run whose file was read: the entry, the script, the
+// write-back, the time and the countdown.
+void run_dialogues(Run& run, FileCalls& calls, const bool (&used)[last_offered + 1]) {
+    const EditionFacts& e = run.e;
+    const RunScenario& s = run.keys.scenario;
+    int chosen = choose_entry(run, s.file, used);
+    if (chosen == input_ended) return;
+    if (chosen == 0) {
+        end_with_error(run);
+        return;
+    }
+    std::vector<unsigned char> slot(s.file.begin() + static_cast<long>(e.header + chosen * e.entry),
+                                    s.file.begin() + static_cast<long>(e.header + (chosen + 1) * e.entry));
+    if (!choose_script(run, slot.data(), s.names)) return;
+    if (!write_back(e, calls, slot.data(), run.p.file)) return;
+    std::int64_t target = enter_time(run);
+    if (target > 0) count_down(run, target);
+}
+
 }  // namespace
 
 void predict_run(const RunScenario& s, RunPrediction& p) {
@@ -445,21 +496,6 @@ void predict_run(const RunScenario& s, RunPrediction& p) {
     bool any = false;
     for (int i = first_offered; i <= last_offered; ++i) any = (used[i] = in_use(e, s.file, i)) || any;
     if (!any) return;
-
-    int chosen = choose_entry(run, s.file, used);
-    p.key_reads = run.keys.reads;
-    if (chosen == 0) {
-        end_with_error(run);
-        return;
-    }
-    std::vector<unsigned char> slot(s.file.begin() + static_cast<long>(e.header + chosen * e.entry),
-                                    s.file.begin() + static_cast<long>(e.header + (chosen + 1) * e.entry));
-    choose_script(run, slot.data(), s.names);
-    bool written = write_back(e, calls, slot.data(), p.file);
-    p.key_reads = run.keys.reads;
-    if (!written) return;
-
-    std::int64_t target = enter_time(run);
-    if (target > 0) count_down(run, target);
+    run_dialogues(run, calls, used);
     p.key_reads = run.keys.reads;
 }

@@ -16,6 +16,9 @@ namespace {
 
 // A run that looks at the keyboard this often without taking a key has lost its way.
 constexpr long look_limit = 200'000;
+// The code the keyboard gives once the keys have run out, and how often a run
+// may read it: once, as the run gives up at once.
+constexpr int input_ended = -1;
 
 std::vector<int> keys;
 std::size_t next_key = 0;
@@ -97,9 +100,11 @@ int Keyboard::key_waiting() {
 int Keyboard::read_key() {
     while (!waiting()) pass_wait();
     looks = 0;
+    // A run reads the end of input once, and gives up.
+    if (next_key > keys.size()) throw RunLost{};
     if (read_hook) read_hook(reads);
     ++reads;
-    return next_key < keys.size() ? keys[next_key++] : 27;
+    return next_key < keys.size() ? keys[next_key++] : (++next_key, input_ended);
 }
 
 void Keyboard::wait_for_key_until(long) {

@@ -1,8 +1,8 @@
 // The keyboard, clock, directory search and program end of the whole-run fuzz
 // target, in place of the real ones. They follow the model's account of a run
 // (model.h): a key read skips the waits before it, each wait moves the clock by
-// its seconds or its step, the keys end in ESC for ever, and the search lists
-// only the names with the pattern's extension.
+// its seconds or its step, the input ends after the last key, and the search
+// lists only the names with the pattern's extension.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@ struct RunEnded {
     int status;
 };
 
-// Thrown when the run waits or polls without end.
+// Thrown when the run waits or polls without end, or reads on after the end of input.
 struct RunLost {};
 
 // Sets the keys (codes and model_wait entries), the clock and its steps, and the
