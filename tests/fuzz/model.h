@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes.h"
 #include "model_screen.h"
 
 // One edition's dial file and texts.
@@ -53,13 +54,11 @@ struct FilePlan {
     std::size_t most;
 };
 
-// A script entry of the keyboard: a code 0 to 255, a code of a paste, or a
-// wait of some seconds in which no key comes and the clock moves on by them
-// (by the next fuzzed step instead, while there are steps left). A paste
-// comes as paste_mark, then each of its digits and colons as paste_mark
-// plus the character; none of it is a typed key.
-constexpr int model_wait(int seconds) { return -seconds - 1; }
-constexpr long wait_seconds(int entry) { return -entry - 1; }
+// The keys are a script of the keyboard's stand-in (fakes.h): codes 0 to
+// 255, codes of a paste, and waits of some seconds in which no key comes and
+// the clock moves on by them (by the next fuzzed step instead, while there
+// are steps left). A paste comes as paste_mark, then each of its digits and
+// colons as paste_mark plus the character; none of it is a typed key.
 constexpr int paste_mark = 0x100;
 constexpr bool pasted(int code) { return code >= paste_mark; }
 
@@ -70,7 +69,7 @@ struct RunScenario {
     std::vector<std::string> names;   // the current directory's entries, in search order
     std::int64_t clock_start;         // seconds since the epoch, read as UTC
     std::vector<long> steps;          // the clock's steps at the first waits
-    std::vector<int> keys;            // codes and model_wait entries; the input ends after the last
+    std::vector<int> keys;            // codes and waits; the input ends after the last
     std::vector<FilePlan> plans;
 };
 

@@ -30,7 +30,6 @@
 #include "screen.h"
 #include "fakes.h"
 #include "scratch.h"
-#include "stand_ins.h"
 
 namespace {
 
@@ -227,7 +226,7 @@ void make_keys(const std::vector<unsigned char>& bytes, std::vector<int>& codes)
         else if (byte < 254)
             codes.push_back(pasted_codes[(byte - 240) % 12]);
         else if (i + 1 < bytes.size())
-            codes.push_back(byte == 254 ? bytes[++i] : model_wait(bytes[++i]));
+            codes.push_back(byte == 254 ? bytes[++i] : wait_of(bytes[++i]));
     }
 }
 
@@ -244,7 +243,6 @@ std::int64_t epoch_seconds(const int (&clock)[6]) {
 
 // Hands the plans to the stand-in of the file calls.
 void plan_file_calls(const std::vector<FilePlan>& plans) {
-    fake_file_reset();
     for (const FilePlan& plan : plans) {
         auto call = static_cast<FileCall>(static_cast<int>(plan.step));
         if (plan.error != 0)
@@ -356,28 +354,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char* argv[] = {program, path.data(), nullptr};
     int argc = s.path == PathKind::none ? 1 : 2;
 
-    Screen::reset();
+    fakes_reset();
     plan_file_calls(s.plans);
-    stand_ins_set(s.keys, s.clock_start, s.steps, s.names, [](long read) {
+    fake_keyboard_script(s.keys);
+    fake_keyboard_on_read([](long read) {
         if (read >= static_cast<long>(p.screens.size())) return;  // one key too many, told after the run
         check_screen(p.screens[static_cast<std::size_t>(read)], read + 1);
     });
+    fake_clock_set_seconds(s.clock_start);
+    fake_clock_tick_steps(s.steps);
+    fake_directory(s.names);
     int status = -1;
     try {
         run_driver(argc, argv, s.edition == &facts_r20 ? layout_r20 : layout_r11);
-    } catch (const RunEnded& ended) {
+    } catch (const ProgramEnded& ended) {
         status = ended.status;
-    } catch (const RunLost&) {
-        fail("the run kept waiting without taking a key");
+    } catch (const KeysLost& lost) {
+        std::fprintf(stderr, "run_fuzz: %s\n", lost.what());
+        fail("the run lost its way");
     }
     if (status != p.status) fail(status == 0 ? "status 0 where the run must fail" : "the wrong exit status");
-    if (stand_in_key_reads() != p.key_reads) fail("the run took more or fewer keys than it must");
+    if (fake_keyboard_reads() != p.key_reads) fail("the run took more or fewer keys than it must");
     if (p.end_known) check_screen(p.end, 0);
+    const DirectorySearch& search = fake_directory_search();
     if (p.searched) {
         std::string pattern = std::string("*.") + s.edition->extension;
-        if (stand_in_pattern() != pattern) fail("the search asked for the other edition's files");
-        if (stand_in_attributes() != 0x3F) fail("the search left out some kinds of entry");
-    } else if (!stand_in_pattern().empty()) {
+        if (search.pattern != pattern) fail("the search asked for the other edition's files");
+        if (search.attributes != 0x3F) fail("the search left out some kinds of entry");
+    } else if (!search.pattern.empty()) {
         fail("the directory was searched where it must not be");
     }
     static std::vector<unsigned char> after;
@@ -397,7 +401,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fail("the dial slot is not what it must be");
             }
     }
-    stand_ins_release();
+    fakes_reset();
     s.names.clear();
     s.steps.clear();
     s.plans.clear();

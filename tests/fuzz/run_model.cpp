@@ -41,9 +41,9 @@ struct KeyboardModel {
     std::int64_t clock;
     long reads = 0;
 
-    bool key_waiting() const { return next >= scenario.keys.size() || scenario.keys[next] >= 0; }
+    bool key_waiting() const { return next >= scenario.keys.size() || !is_wait(scenario.keys[next]); }
     void wait() {
-        long seconds = wait_seconds(scenario.keys[next++]);
+        long seconds = seconds_of_wait(scenario.keys[next++]);
         clock += next_step < scenario.steps.size() ? scenario.steps[next_step++] : seconds;
     }
     void skip_waits() {
