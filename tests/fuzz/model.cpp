@@ -59,6 +59,7 @@ const TerminalKey terminal_keys[] = {
     {"\x1b[a", 72}, {"\x1b[d", 75}, {"\x1bOb", 80}, {"\x1bOc", 77},      // rxvt's shifted and controlled
     {"\x1b[H", 71}, {"\x1bOH", 71}, {"\x1b[1~", 71}, {"\x1b[7~", 71}, {"\x1b[1;5H", 71},  // Home
     {"\x1b[F", 79}, {"\x1bOF", 79}, {"\x1b[4~", 79}, {"\x1b[8~", 79},   // End
+    {"\x1b[Z", 15}, {"\x1b[1;2Z", 15},                                 // Shift-Tab
     {"\x1b[2~", 82}, {"\x1b[3~", 83}, {"\x1b[3;5~", 83}, {"\x1b[5~", 73}, {"\x1b[6~", 81},
     {"\x1b[5$", 73}, {"\x1b[6^", 81}, {"\x1b[3@", 83},                  // rxvt's editing keys
     {"\x1bOP", 59}, {"\x1bOQ", 60}, {"\x1bOR", 61}, {"\x1bOS", 62},    // F1-F4 of xterm
@@ -87,6 +88,7 @@ const Letter letters[] = {
 // The 8-bit forms of a few keys and reports, as raw C1 bytes; in UTF-8 also
 // as the characters U+0080-U+009F.
 const TerminalKey c1_keys[] = {{"\x9b" "A", 72}, {"\x8f" "P", 59}, {"\x9b" "24~", 134}};
+const TerminalKey utf8_c1_keys[] = {{"\xc2\x9b" "B", 80}, {"\xc2\x8f" "Q", 60}};
 const char* const c1_nothing[] = {"\x9b" "99z", "\x9d" "0;t\x07", "\x90" "1$r0m\x9c", "\x9d" "11;rgb:0/0/0\x1b\\",
                                   "\x9f" "x\x9c", "\x9c"};
 const char* const utf8_c1_nothing[] = {"\xc2\x9b" "99z", "\xc2\x9d" "0;t\xc2\x9c"};
@@ -100,32 +102,38 @@ const char* const nothing[] = {
     "\x1b]11;rgb:0000/0000/0000\x1b\\", "\x1b]0;title\x07", "\x1bP1$r0m\x1b\\", "\x1bP>|xterm(388)\x1b\\",
     "\x1b_app\x1b\\", "\x1b^private\x1b\\", "\x1bXstring\x1b\\",
     "\x1bx", "\x1b" "a", "\x1b" "1", "\x1b ",                              // Alt with a key
+    "\x1b\\",                                                             // ST on its own
 };
 
 std::vector<KnownKey> build_known_keys(bool utf8) {
     std::vector<KnownKey> all;
-    for (const TerminalKey& key : terminal_keys) all.push_back({key.bytes, {0, key.scan}, false});
-    for (const TerminalKey& key : c1_keys) all.push_back({key.bytes, {0, key.scan}, false});
+    for (const TerminalKey& key : terminal_keys) all.push_back({key.bytes, {0, key.scan}});
+    for (const TerminalKey& key : c1_keys) all.push_back({key.bytes, {0, key.scan}});
     for (const Letter& letter : letters) {
-        if (utf8) all.push_back({letter.utf8, {letter.code}, false});
-        if (!utf8 && letter.latin1 != 0) all.push_back({std::string(1, static_cast<char>(letter.latin1)), {letter.code}, false});
+        if (utf8) all.push_back({letter.utf8, {letter.code}});
+        if (!utf8 && letter.latin1 != 0) all.push_back({std::string(1, static_cast<char>(letter.latin1)), {letter.code}});
     }
-    for (const char* bytes : nothing) all.push_back({bytes, {}, false});
-    for (const char* bytes : c1_nothing) all.push_back({bytes, {}, false});
+    for (const char* bytes : nothing) all.push_back({bytes, {}});
+    for (const char* bytes : c1_nothing) all.push_back({bytes, {}});
     if (utf8) {
-        for (const char* bytes : utf8_c1_nothing) all.push_back({bytes, {}, false});
-        all.push_back({"\xe2\x82\xac", {}, false});  // a letter the PC lacks
+        for (const TerminalKey& key : utf8_c1_keys) all.push_back({key.bytes, {0, key.scan}});
+        for (const char* bytes : utf8_c1_nothing) all.push_back({bytes, {}});
+        all.push_back({"\xe2\x82\xac", {}});  // a letter the PC lacks
     }
-    all.push_back({"\r", {13}, true});  // an LF or NUL right after it would be part of its Enter
-    all.push_back({"\n", {13}, false});
-    all.push_back({"\x7f", {8}, false});
-    all.push_back({"\x08", {8}, false});
-    all.push_back({"\t", {9}, false});
-    all.push_back({"\x01", {1}, false});
-    all.push_back({"\x1a", {26}, false});
-    all.push_back({std::string(1, '\0'), {0, 3}, false});  // Ctrl-@, as the PC gives it
-    all.push_back({"\x1b", {27}, true});
-    for (int c = 0x20; c < 0x7F; ++c) all.push_back({std::string(1, static_cast<char>(c)), {c}, false});
+    // Enter: CR, LF, and CR with the LF or NUL that terminals in newline mode,
+    // telnet and terminal servers send after it.
+    all.push_back({"\r", {13}});
+    all.push_back({"\n", {13}});
+    all.push_back({"\r\n", {13}});
+    all.push_back({std::string("\r\0", 2), {13}});
+    all.push_back({"\x7f", {8}});
+    all.push_back({"\x08", {8}});
+    all.push_back({std::string(1, '\0'), {0, 3}});  // Ctrl-@, as the PC gives it
+    all.push_back({"\x1b", {27}});
+    // The other controls are their own codes.
+    for (int c = 1; c < 0x20; ++c)
+        if (c != '\b' && c != '\n' && c != '\r' && c != 0x1B) all.push_back({std::string(1, static_cast<char>(c)), {c}});
+    for (int c = 0x20; c < 0x7F; ++c) all.push_back({std::string(1, static_cast<char>(c)), {c}});
     return all;
 }
 

@@ -95,10 +95,11 @@ std::string dos_name(const std::string& entry, const char* extension);
 
 // A key of a terminal and the codes the program must get for it: none for a
 // sequence that stands for no key (a report, an unknown sequence, an Alt-key).
+// Every proper start of a key of more than one byte is unfinished (more must
+// follow), but for the CR of CR LF and CR NUL, which is an Enter already.
 struct KnownKey {
     std::string bytes;
     std::vector<int> codes;
-    bool needs_pause;  // a lone ESC, which only a pause makes the ESC key, or a CR, which an LF may follow
 };
 
 // Every known key of a UTF-8 terminal, or of one that uses ISO 8859-1: the
