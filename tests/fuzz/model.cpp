@@ -13,11 +13,11 @@ const EditionFacts facts_r20 = {"ringwait20", " RINGWAIT Release 2.0 ",
 //                           size   header entry number script empty extension
                                 15050, 250, 74, 25, 52, ' ', "ASP",
                                 "\n\rDo you want to add a script file? [Yn]", 36,
-                                "No .ASP files found", 0};
+                                "No .ASP files found", 0, "2.0"};
 const EditionFacts facts_r11 = {"ringwait11", " RINGWAIT Release 1.1 ",
                                 6150, 150, 60, 25, 50, '.', "CMD",
                                 "\n\rDo you want to add a command file? [Yn]", 37,
-                                "No .CMD files found", 15050};
+                                "No .CMD files found", 15050, "1.1"};
 // clang-format on
 
 bool same_letters(const std::string& a, const char* b) {

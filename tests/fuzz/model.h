@@ -30,6 +30,7 @@ struct EditionFacts {
     int answer_column;         // where the answer's echo starts: on the question's 'Y'
     const char* no_files;      // shown when no script file matches
     std::size_t later_size;    // a file this long or longer is of a later release; 0 for none
+    const char* release;       // the release named when a file is of another
 };
 
 extern const EditionFacts facts_r20;
@@ -65,6 +66,7 @@ constexpr bool pasted(int code) { return code >= paste_mark; }
 struct RunScenario {
     const EditionFacts* edition;
     PathKind path;
+    std::string path_text;            // what the command line names, as the messages show it
     std::vector<unsigned char> file;  // the dial file's bytes before the run
     std::vector<std::string> names;   // the current directory's entries, in search order
     std::int64_t clock_start;         // seconds since the epoch, read as UTC
@@ -79,10 +81,7 @@ struct RunPrediction {
     long key_reads = 0;                     // codes taken from the keyboard
     std::vector<ModelScreen> screens;       // the screen as each key is read
     bool searched = false;                  // the directory was searched
-    // The screen when the run ends; unknown for a run that ends refusing the
-    // file, whose messages the model does not write.
-    bool end_known = false;
-    ModelScreen end;
+    ModelScreen end;                        // the screen when the run ends
 };
 
 // Fills prediction with the run the scenario must give; its vectors keep

@@ -335,23 +335,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s.plans.push_back(plan);
     }
     make_keys(input.ConsumeRemainingBytes<unsigned char>(), s.keys);
+    switch (s.path) {
+    case PathKind::dial_file:
+    case PathKind::read_only: s.path_text = scratch_paths().dial_file; break;
+    case PathKind::missing: s.path_text = scratch_paths().missing; break;
+    case PathKind::folder: s.path_text = scratch_paths().folder; break;
+    case PathKind::fifo: s.path_text = scratch_paths().fifo; break;
+    default: s.path_text.clear(); break;
+    }
     static RunPrediction p;
     predict_run(s, p);
 
     // Only these two name the dial file; no other run touches it.
     const bool names_file = s.path == PathKind::dial_file || s.path == PathKind::read_only;
     if (names_file) put_dial_file(s.file, s.path == PathKind::read_only ? 0444 : 0600);
-    std::string path;
-    switch (s.path) {
-    case PathKind::dial_file:
-    case PathKind::read_only: path = scratch_paths().dial_file; break;
-    case PathKind::missing: path = scratch_paths().missing; break;
-    case PathKind::folder: path = scratch_paths().folder; break;
-    case PathKind::fifo: path = scratch_paths().fifo; break;
-    default: break;
-    }
     char program[] = "ringwait";
-    char* argv[] = {program, path.data(), nullptr};
+    char* argv[] = {program, s.path_text.data(), nullptr};
     int argc = s.path == PathKind::none ? 1 : 2;
 
     fakes_reset();
@@ -375,7 +374,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (status != p.status) fail(status == 0 ? "status 0 where the run must fail" : "the wrong exit status");
     if (fake_keyboard_reads() != p.key_reads) fail("the run took more or fewer keys than it must");
-    if (p.end_known) check_screen(p.end, 0);
+    check_screen(p.end, 0);
     const DirectorySearch& search = fake_directory_search();
     if (p.searched) {
         std::string pattern = std::string("*.") + s.edition->extension;

@@ -66,13 +66,15 @@ struct FileCalls {
             if (plan.step == step && plan.nth == nth) return plan;
         return {step, nth, 0, static_cast<std::size_t>(-1)};
     }
-    // A call that is tried again while interrupted; true when it finally works.
-    bool succeeds(FileStep step) {
+    // A call that is tried again while interrupted: 0 when it finally
+    // works, else its error.
+    int error_of(FileStep step) {
         for (;;) {
             FilePlan plan = next(step);
-            if (plan.error != EINTR) return plan.error == 0;
+            if (plan.error != EINTR) return plan.error;
         }
     }
+    bool succeeds(FileStep step) { return error_of(step) == 0; }
 };
 
 // What a run works on: its edition, keyboard, screen and what it must give,
@@ -151,8 +153,21 @@ int take_key(Run& run) {
 void end_with_error(Run& run) {
     run.screen.write(error_exit_text);
     run.p.status = 4;
-    run.p.end_known = true;
 }
+
+// Ends the run refusing the file: the message on its row, the path's bytes
+// as glyphs between the message's start and end, then the request to mend it.
+void refuse(Run& run, int row, const char* start, const std::string& end) {
+    run.screen.move(row, 1);
+    run.screen.write(start);
+    run.screen.write_glyphs(run.keys.scenario.path_text);
+    run.screen.write(end);
+    run.screen.write("\nPlease correct this problem, and restart the program.");
+    end_with_error(run);
+}
+
+// The end of a refusal that gives the system's reason.
+std::string because(int error) { return std::string("': ") + std::strerror(error) + "."; }
 
 // The end of input in a dialogue: the run gives up at once, the error exit's
 // text going on the row below the dialogue's row.
@@ -304,22 +319,36 @@ bool choose_script(Run& run, unsigned char* slot, const std::vector<std::string>
     }
 }
 
-// Writes the slot back as the plans let it; false when the run must end.
-bool write_back(const EditionFacts& e, FileCalls& calls, const unsigned char* slot, std::vector<unsigned char>& file) {
-    if (!calls.succeeds(FileStep::identify_path)) return false;
-    std::size_t done = 0;
-    while (done < e.entry) {
+// Writes the slot back as the plans let it; false when the run has ended,
+// refusing the file on the row below the dialogues (row 6 at the least).
+bool write_back(Run& run, FileCalls& calls, const unsigned char* slot) {
+    const EditionFacts& e = run.e;
+    const int row = std::max(6, run.screen.row + 1);
+    if (!calls.succeeds(FileStep::identify_path)) {
+        refuse(run, row, "PROCOMM dial file '", "' was replaced or cut short while the program ran.");
+        return false;
+    }
+    for (std::size_t done = 0; done < e.entry;) {
         FilePlan plan = calls.next(FileStep::write);
         if (plan.error == EINTR) continue;
-        if (plan.error != 0) return false;
+        if (plan.error != 0) {
+            refuse(run, row, "Cannot write PROCOMM dial file '", because(plan.error));
+            return false;
+        }
         std::size_t n = std::min(e.entry - done, plan.most);
-        if (n == 0) return false;
-        std::memcpy(file.data() + e.header + done, slot + done, n);
+        std::memcpy(run.p.file.data() + e.header + done, slot + done, n);
         done += n;
     }
-    if (!calls.succeeds(FileStep::sync)) return false;
-    FilePlan close = calls.next(FileStep::close);
-    return close.error == 0 || close.error == EINTR;  // an interrupted close has still closed
+    if (int error = calls.error_of(FileStep::sync); error != 0) {
+        refuse(run, row, "Cannot write PROCOMM dial file '", because(error));
+        return false;
+    }
+    // An interrupted close has still closed.
+    if (int error = calls.next(FileStep::close).error; error != 0 && error != EINTR) {
+        refuse(run, row, "Cannot close PROCOMM dial file '", because(error));
+        return false;
+    }
+    return true;
 }
 
 // A row's width of blanks.
@@ -391,7 +420,6 @@ std::int64_t enter_time(Run& run) {
         if (fields[0] == 0 && fields[1] == 0 && fields[2] == 0) {
             s.write("\nRequested time is NOW!!");
             run.p.status = 0;
-            run.p.end_known = true;
             return -1;
         }
         char line[64];
@@ -440,7 +468,6 @@ void count_down(Run& run, std::int64_t target) {
     s.move(base_row + 4, 1);
     if (due) {
         run.p.status = 0;
-        run.p.end_known = true;
         return;
     }
     take_key(run);
@@ -461,7 +488,7 @@ void run_dialogues(Run& run, FileCalls& calls, const bool (&used)[last_offered +
     std::vector<unsigned char> slot(s.file.begin() + static_cast<long>(e.header + chosen * e.entry),
                                     s.file.begin() + static_cast<long>(e.header + (chosen + 1) * e.entry));
     if (!choose_script(run, slot.data(), s.names)) return;
-    if (!write_back(e, calls, slot.data(), run.p.file)) return;
+    if (!write_back(run, calls, slot.data())) return;
     std::int64_t target = enter_time(run);
     if (target > 0) count_down(run, target);
 }
@@ -474,28 +501,45 @@ void predict_run(const RunScenario& s, RunPrediction& p) {
     p.key_reads = 0;
     p.screens.clear();
     p.searched = false;
-    p.end_known = false;
     p.end = ModelScreen();
     Run run{*s.edition, KeyboardModel{s, 0, 0, s.clock_start, 0}, p.end, p, -1, {}};
     const EditionFacts& e = run.e;
     draw_frame(run);
-    if (s.path != PathKind::dial_file) return;
-    FileCalls calls{s.plans};
-    if (!calls.succeeds(FileStep::identify_path) || !calls.succeeds(FileStep::open) ||
-        !calls.succeeds(FileStep::identify))
+    if (s.path == PathKind::none) {
+        run.screen.move(4, 1);
+        run.screen.write("Input PROCOMM dial file cannot be NULL.");
+        run.screen.write("\nPlease correct this problem, and restart the program.");
+        end_with_error(run);
         return;
-    if (s.file.size() < e.file_size || (e.later_size != 0 && s.file.size() >= e.later_size)) return;
+    }
+    // Anything but a writable regular file counts as missing, as does one
+    // that cannot be opened or looked at.
+    FileCalls calls{s.plans};
+    if (s.path != PathKind::dial_file || !calls.succeeds(FileStep::identify_path) ||
+        !calls.succeeds(FileStep::open) || !calls.succeeds(FileStep::identify)) {
+        refuse(run, 4, "Input PROCOMM dial file '", "' does not exist.");
+        return;
+    }
+    if (s.file.size() < e.file_size || (e.later_size != 0 && s.file.size() >= e.later_size)) {
+        refuse(run, 4, "Input PROCOMM dial file '", std::string("' is not a Release ") + e.release + " dial file.");
+        return;
+    }
     for (std::size_t done = 0; done < e.file_size;) {
         FilePlan plan = calls.next(FileStep::read);
         if (plan.error == EINTR) continue;
-        std::size_t n = std::min(e.file_size - done, plan.most);
-        if (plan.error != 0 || n == 0) return;
-        done += n;
+        if (plan.error != 0) {
+            refuse(run, 4, "Cannot read PROCOMM dial file '", because(plan.error));
+            return;
+        }
+        done += std::min(e.file_size - done, plan.most);
     }
     bool used[last_offered + 1] = {};
     bool any = false;
     for (int i = first_offered; i <= last_offered; ++i) any = (used[i] = in_use(e, s.file, i)) || any;
-    if (!any) return;
+    if (!any) {
+        refuse(run, 4, "No entry to dial in PROCOMM dial file '", "'.");
+        return;
+    }
     run_dialogues(run, calls, used);
     p.key_reads = run.keys.reads;
 }
