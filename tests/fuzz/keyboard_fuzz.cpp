@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -73,20 +74,30 @@ bool pipe_empty(int read_end) {
     return unread == 0;
 }
 
+// Lets the keyboard read once what the pipe holds, taking the codes that
+// were waiting first: it reads only when none is.
+void let_keyboard_read(std::vector<int>& codes) {
+    if (take_waiting(codes)) fail("the input ended before the writing end was closed");
+    Keyboard::wait_for_key_until(monotonic_ns());
+}
+
 // A pause longer than the key wait, as the keyboard sees it: counted from
 // when it has read the last bytes, however late that was.
 void long_pause(int read_end, std::vector<int>& codes) {
-    while (!pipe_empty(read_end)) {
-        if (take_waiting(codes)) fail("the input ended before the writing end was closed");
-        Keyboard::wait_for_key_until(monotonic_ns());  // reads what the pipe holds
-    }
+    while (!pipe_empty(read_end)) let_keyboard_read(codes);
     spend_until(monotonic_ns() + key_wait_ns + long_pause_margin_ns, codes);
 }
 
-void write_all(int fd, const std::vector<unsigned char>& bytes) {
+// Writes all the bytes into the pipe, which does not block: when it is full
+// (a pipe may hold as little as a page) the keyboard reads some first.
+void write_all(int fd, const std::vector<unsigned char>& bytes, std::vector<int>& codes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EAGAIN) {
+            let_keyboard_read(codes);
+            continue;
+        }
         if (n <= 0) fail("cannot write to the pipe");
         done += static_cast<std::size_t>(n);
     }
@@ -105,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const KeyStream stream = make_key_stream(input, charset, limits);
 
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) fail("no pipe");
+    if (pipe2(ends, O_CLOEXEC) != 0 || fcntl(ends[1], F_SETFL, O_NONBLOCK) != 0) fail("no pipe");
     Keyboard::start(ends[0], charset);
     std::vector<int> codes;
     // A pause meant to be shorter than the key wait that the machine made
@@ -113,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // such a run shows nothing certain, and its codes are not compared.
     bool timing_sure = true;
     for (const Arrival& arrival : stream.arrivals) {
-        write_all(ends[1], arrival.bytes);
+        write_all(ends[1], arrival.bytes, codes);
         const long written_ns = monotonic_ns();
         if (arrival.pause_after == Pause::long_pause) {
             long_pause(ends[0], codes);
