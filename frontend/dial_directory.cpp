@@ -4,7 +4,6 @@
 // also when another program changed them meanwhile.
 #include "dial_directory.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -66,7 +65,7 @@ std::string_view entry_text(const unsigned char* entry, std::size_t entry_size, 
 DialDirectory& DialDirectory::obtain(const DirectoryLayout& layout) {
     static DialDirectory directory;
     directory.layout = &layout;
-    std::fill(std::begin(directory.storage), std::end(directory.storage), 0);
+    std::memset(directory.storage, 0, sizeof directory.storage);
     return directory;
 }
 
@@ -99,8 +98,11 @@ DialEntry DialDirectory::entry(int index) const {
 }
 
 bool DialDirectory::is_empty(int index) const {
+    // All the bytes are the fill when the first one is and each equals the
+    // next: one comparison, since the entry choice asks this of up to 98
+    // entries for every key that declines one.
     const unsigned char* who = storage + entry_start(index) + layout->who_offset;
-    return std::all_of(who, who + layout->empty_width, [this](unsigned char b) { return b == layout->empty_fill; });
+    return who[0] == layout->empty_fill && std::memcmp(who, who + 1, layout->empty_width - 1) == 0;
 }
 
 void DialDirectory::promote(int index) {

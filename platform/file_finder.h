@@ -10,10 +10,7 @@
 constexpr unsigned all_attributes = 0x3F;
 
 struct FileFinder {
-    // The search in progress: an open directory stream in the program, a list
-    // position in the tests' stand-in.
-    void* stream = nullptr;
-    std::size_t position = 0;
+    void* stream = nullptr;  // the search in progress: an open directory stream
     char extension[4] = {};  // the pattern's extension, upper case
 
     // The matched entry. Only name is used by the program.

@@ -6,16 +6,24 @@
 #include "fakes.h"
 
 namespace {
-std::time_t current = 0;  // seconds, read as UTC so no time zone enters the tests
+std::int64_t current = 0;  // seconds, read as UTC so no time zone enters the tests
 std::vector<long> steps;
 std::size_t next_step = 0;
 std::string reads;
 
-// The current time as calendar fields.
-std::tm broken_down() {
-    std::tm t{};
-    gmtime_r(&current, &t);
-    return t;
+// The current time as calendar fields, worked out again only when the clock
+// has moved: a clock panel reads it twice at every key.
+const std::tm& broken_down() {
+    static std::int64_t done_for = 0;
+    static std::tm parts{};
+    static bool done = false;
+    if (!done || done_for != current) {
+        const auto t = static_cast<std::time_t>(current);
+        gmtime_r(&t, &parts);
+        done_for = current;
+        done = true;
+    }
+    return parts;
 }
 }  // namespace
 
@@ -27,8 +35,12 @@ void fake_clock_set(int year, int month, int day, int hour, int minute, int seco
     t.tm_hour = hour;
     t.tm_min = minute;
     t.tm_sec = second;
-    current = timegm(&t);
-    steps.clear();
+    fake_clock_set_seconds(timegm(&t));
+}
+
+void fake_clock_set_seconds(std::int64_t seconds) {
+    current = seconds;
+    steps = {};
     next_step = 0;
     reads.clear();
 }
@@ -42,13 +54,11 @@ void fake_clock_advance(long seconds) { current += seconds; }
 
 const std::string& fake_clock_reads() { return reads; }
 
-void fake_clock_tick() {
-    current += next_step < steps.size() ? steps[next_step++] : 1;
-}
+void fake_clock_tick(long seconds) { current += next_step < steps.size() ? steps[next_step++] : seconds; }
 
 TimeOfDay Clock::now() {
     reads += 't';
-    std::tm t = broken_down();
+    const std::tm& t = broken_down();
     return {static_cast<std::uint8_t>(t.tm_hour), static_cast<std::uint8_t>(t.tm_min),
             static_cast<std::uint8_t>(t.tm_sec), 0};
 }
@@ -58,7 +68,7 @@ long Clock::end_of_second(const TimeOfDay&) { return 0; }
 
 CalendarDate Clock::today() {
     reads += 'd';
-    std::tm t = broken_down();
+    const std::tm& t = broken_down();
     return {static_cast<std::uint8_t>(t.tm_mday), static_cast<std::uint8_t>(t.tm_mon + 1),
             static_cast<std::uint16_t>(t.tm_year + 1900), static_cast<std::uint8_t>(t.tm_wday)};
 }

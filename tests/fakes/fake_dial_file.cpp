@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "dial_file.h"
 #include "fakes.h"
@@ -24,6 +25,7 @@ struct Plan {
 std::vector<Plan> plans;
 std::vector<FileCallMade> made;
 int counts[7] = {};
+std::vector<int> open_descriptors;  // opened and not yet closed
 
 constexpr std::size_t no_limit = static_cast<std::size_t>(-1);
 
@@ -64,10 +66,15 @@ void fake_file_short(FileCall call, int nth, std::size_t most) { plans.push_back
 
 const std::vector<FileCallMade>& fake_file_calls() { return made; }
 
+// A run that ended without closing the file (the end of input gives up at
+// once, and the program's exit would close it) leaves it open; it is closed
+// here, so that no number of runs uses up the process's descriptors.
 void fake_file_reset() {
     plans.clear();
     made.clear();
     std::fill(std::begin(counts), std::end(counts), 0);
+    for (int fd : open_descriptors) ::close(fd);
+    open_descriptors.clear();
 }
 
 int DialFile::identify_path(const char* path, Identity& identity) {
@@ -91,7 +98,9 @@ int DialFile::identify(int fd, Identity& identity) {
 int DialFile::open(const char* path) {
     Plan plan = take_plan(FileCall::open);
     if (plan.error != 0) return fail<int>(plan.call, 0, 0, plan.error);
-    return record(plan.call, 0, 0, ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    int fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) open_descriptors.push_back(fd);
+    return record(plan.call, 0, 0, fd);
 }
 
 ssize_t DialFile::read_at(int fd, void* buffer, std::size_t count, std::int64_t offset) {
@@ -116,6 +125,7 @@ int DialFile::sync(int fd) {
 // even when it reports EINTR, so no test leaks one.
 int DialFile::close(int fd) {
     Plan plan = take_plan(FileCall::close);
+    std::erase(open_descriptors, fd);
     int result = ::close(fd);
     if (plan.error != 0) return fail<int>(plan.call, 0, 0, plan.error);
     return record(plan.call, 0, 0, result);

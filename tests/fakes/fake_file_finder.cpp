@@ -11,6 +11,7 @@
 namespace {
 std::vector<std::string> directory;
 DirectorySearch latest{"", 0};
+std::size_t next_name = 0;  // of the one search in progress, as the program makes
 
 // True when the name's extension is the search's, in any case.
 bool has_extension(const std::string& name, const char* extension) {
@@ -20,8 +21,8 @@ bool has_extension(const std::string& name, const char* extension) {
 
 // Fills the record with the next matching name of the list; 18 (no more files) after the last.
 int fill(FileFinder& finder) {
-    while (finder.position < directory.size()) {
-        const std::string& name = directory[finder.position++];
+    while (next_name < directory.size()) {
+        const std::string& name = directory[next_name++];
         if (!has_extension(name, finder.extension)) continue;
         std::strncpy(finder.name, name.c_str(), sizeof finder.name - 1);
         finder.name[sizeof finder.name - 1] = '\0';
@@ -45,7 +46,7 @@ int FileFinder::first(const char* pattern, unsigned attributes) {
     // The pattern is "*." and an extension, as the program gives it.
     const char* dot = std::strrchr(pattern, '.');
     std::strncpy(extension, dot != nullptr ? dot + 1 : "", sizeof extension - 1);
-    position = 0;
+    next_name = 0;
     return fill(*this);
 }
 

@@ -21,6 +21,7 @@ unsigned char screen_attribute(int row, int column) {
 void fakes_reset() {
     Screen::reset();
     fake_keyboard_script({});
+    fake_keyboard_on_read(nullptr);
     fake_clock_set(1991, 12, 25, 9, 5, 3);
     fake_directory({});
     fake_file_reset();

@@ -1,11 +1,12 @@
 // Fuzzes the key decoder with streams of keys whose codes are known: the
-// terminals' cursor, editing and function keys with modifiers, controls,
-// code-page-437 letters in UTF-8 or ISO 8859-1, 8-bit controls, a lone ESC, Alt-keys, reports, strings and
-// unknown sequences. The bytes arrive split at fuzzed points, with fuzzed
-// pauses between keys, and are fed to the decoder the way the keyboard does:
-// complete keys decoded at once, an unfinished sequence held for more bytes
-// until a pause. The codes must be exactly those of the keys, a sequence that
-// stands for no key giving nothing.
+// terminals' cursor, editing and function keys with modifiers, controls, the
+// Enters of one and two bytes, code-page-437 letters in UTF-8 or ISO 8859-1,
+// 8-bit controls, a lone ESC, Alt-keys, reports, strings, unknown sequences
+// and pastes (key_streams.h). The bytes arrive cut at fuzzed points, inside
+// keys too, and are fed to the decoder the way the keyboard does: complete
+// keys decoded at once, and what is unfinished held for more bytes until a
+// pause longer than the key wait settles it. The codes must be exactly those
+// the stream's keys and pauses give.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -17,6 +18,10 @@
 #include "key_streams.h"
 
 namespace {
+
+// A stream as long as the fuzzer makes it; the decoder has no clock, so a
+// pause costs nothing.
+constexpr StreamLimits limits{100'000, 100'000};
 
 // The keyboard's side of the decoder: its state and the codes given so far.
 struct Feed {
@@ -35,8 +40,8 @@ void take(Feed& feed, const std::vector<unsigned char>& arrived) {
     }
 }
 
-// A pause longer than the key wait: what is held is settled.
-void pause(Feed& feed) {
+// A pause longer than the key wait, or the end of input: what is held is settled.
+void settle(Feed& feed) {
     DecodedKey key = checked_settle(feed.decoder);
     feed.codes.insert(feed.codes.end(), key.codes, key.codes + key.count);
 }
@@ -46,13 +51,14 @@ void pause(Feed& feed) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     const Charset& charset = input.ConsumeBool() ? latin1_charset() : utf8_charset();
-    KeyStream stream = make_key_stream(input, charset);
+    KeyStream stream = make_key_stream(input, charset, limits);
     Feed feed{charset, {}, {}};
     for (const Arrival& arrival : stream.arrivals) {
         take(feed, arrival.bytes);
-        if (arrival.pause_after) pause(feed);
+        // A shorter pause is no pause to the decoder: the keyboard holds on.
+        if (arrival.pause_after == Pause::long_pause) settle(feed);
     }
-    pause(feed);
+    settle(feed);
     if (feed.codes != stream.codes) {
         std::fprintf(stderr, "key_decoder_fuzz: the codes are not those of the keys\n");
         std::abort();

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets into tests/fuzz/corpus/.
 
-The decoder, directory search and renderer targets make a valid case of any
-bytes, so their seeds are random; the keyboard's are terminal streams. The run
-target reads its input through libFuzzer's FuzzedDataProvider: bytes
-from the front, numbers from the back (most significant byte last in the
-file), and the keys are whatever lies between. Each seed here is a whole run
-that reaches a different end, so the fuzzer starts from deep in the program
-instead of having to find a valid time of day on its own. Run it again after
-changing the order in which run_fuzz.cpp takes its input.
+The key, directory search and renderer targets make a valid case of any
+bytes (the key targets a stream of known keys, cut and paused), so their
+seeds are random. The run target reads its input through libFuzzer's
+FuzzedDataProvider: bytes from the front, numbers from the back (most
+significant byte last in the file), and the keys are whatever lies between:
+a byte below 128 is that code, 240 to 253 what a paste gives, 255 then n a
+wait of n seconds (run_fuzz.cpp's make_keys says the rest), and the input
+ends after the last key. Each seed here is a whole run that reaches a
+different end, so the fuzzer starts from deep in the program instead of
+having to find a valid time of day on its own. Run it again after changing
+the order in which run_fuzz.cpp takes its input.
 """
 import pathlib
 
@@ -112,9 +115,14 @@ def run_seed(edition, entries, names, clock, keys, steps=(), plans=(), path="dia
     return i.build(keys)
 
 
-def waits(n):
-    """n waits in which no key comes."""
-    return bytes([255, n])
+def waits(n, seconds=1):
+    """n waits in which no key comes, each as long as seconds."""
+    return bytes([255, seconds]) * n
+
+
+def paste(text):
+    """What a paste of the text gives: its mark, then its digits and colons."""
+    return bytes([240] + [251 if c == ":" else 241 + int(c) for c in text if c.isdigit() or c == ":"])
 
 
 def run_seeds():
@@ -156,8 +164,25 @@ def run_seeds():
         # The clock jumps onto, and over, the requested time.
         "jump-onto": run_seed("r20", two, [], noon, chosen + b"n" + b"13\r" + waits(2), steps=[3600]),
         "jump-over": run_seed("r11", one, [], noon, b"yn" + b"12:30\r" + waits(2), steps=[3600]),
-        "jump-back": run_seed("r20", two, [], noon, chosen + b"n" + b"11:59:59\r" + waits(3) + b"q", steps=[-2, 1]),
+        # On a Saturday, the last day of the panel's week.
+        "jump-back": run_seed("r20", two, [], (1991, 12, 28, 12, 0, 0), chosen + b"n" + b"11:59:59\r" + waits(3) + b"q",
+                              steps=[-2, 1]),
         "countdown-key": run_seed("r11", one, [], noon, b"yn" + b"23\r" + waits(2) + b"\r"),
+        # The input ends in each dialogue: the run gives up there, and before the
+        # write-back the file is left as it was.
+        "ended-at-dial": run_seed("r20", two, [], noon, b"n"),
+        "ended-at-question": run_seed("r11", one, [b"FETCH.CMD"], noon, b"y"),
+        "ended-in-list": run_seed("r20", two, [b"LOGIN.ASP", b"news.asp"], noon, chosen + b"n"),
+        "ended-at-time": run_seed("r11", one, [], noon, b"yn" + b"12:3"),
+        "ended-in-countdown": run_seed("r20", two, [], noon, chosen + b"n" + b"23\r" + waits(2)),
+        # Pastes: dropped at the Dial line and the question, typed but never
+        # entered at the time prompt, and in the countdown a key that gives up.
+        "pasted-everywhere": run_seed(
+            "r20", two, [], noon,
+            paste("Dial? [yn] WHO='ACME BBS' @(555-0100) ASP(LONGSCRIPTNAME)") + b"y" + paste("12") + b"n"
+            + paste("23:30\r\n") + waits(2) + b"\r" + waits(1) + paste("1")),
+        "pasted-in-list": run_seed(
+            "r11", [], [b"A.CMD", b"B.CMD"], noon, b"yy" + paste("5") + b"n" + paste("7:") + b"y" + b"\r", filling=1),
     }
     for path in ("none", "empty", "missing", "folder", "fifo", "read_only"):
         seeds["path-" + path] = run_seed("r20", two, [], noon, chosen + b"n\r", path=path)
@@ -181,23 +206,6 @@ def random_seeds(count, length, seed):
     return {"random-%d" % n: bytes(generator.randrange(256) for _ in range(length)) for n in range(count)}
 
 
-def keyboard_seeds():
-    """Terminal streams; the first byte picks the character set (a multiple of 4: ISO 8859-1)."""
-    utf8 = {
-        "cursor-keys": b"\x1b[A\x1b[B\x1bOC\x1b[1;5D\x1b[H\x1b[4~\x1b[6~",
-        "function-keys": b"\x1bOP\x1b[15~\x1b[24~\x1b[3~\x1b[2~\x1bOF\x1b[[A",
-        "utf8-and-controls": "é£ÄñÿΣ→".encode() + b"\r\x7f\x08\x03\x00\xc3",
-        "escapes-and-unknown": b"\x1b\x1b[\x1b[99;99;99z\x1b]0;t\x07\x1bx\x1b",
-        "reports": b"\x1b[M Y8y\x1b]11;rgb:0000/0000/0000\x1b\\1\x1bP1$r0m\x1b\\2",
-        "long-sequence": b"\x1b[" + b"1;" * 150 + b"A",
-        "long-string": b"\x1b]" + b"x" * 300 + b"\x07y",
-        "many-keys": b"yn" * 40 + b"\x1b[A" * 30,
-    }
-    seeds = {name: b"\x01" + data for name, data in utf8.items()}
-    seeds["latin1"] = b"\x00" + b"\xe9\xfc\x9bA\x9d0;t\x07y\x8fP\x90x\x9c\xc4"
-    return seeds
-
-
 def write(folder, seeds):
     folder.mkdir(parents=True, exist_ok=True)
     for old in folder.iterdir():
@@ -208,7 +216,7 @@ def write(folder, seeds):
 
 if __name__ == "__main__":
     write(HERE / "corpus" / "run_fuzz", run_seeds())
-    write(HERE / "corpus" / "key_decoder_fuzz", random_seeds(8, 64, 1))
-    write(HERE / "corpus" / "keyboard_fuzz", keyboard_seeds())
+    write(HERE / "corpus" / "key_decoder_fuzz", random_seeds(8, 256, 1))
+    write(HERE / "corpus" / "keyboard_fuzz", random_seeds(8, 256, 4))
     write(HERE / "corpus" / "file_finder_fuzz", random_seeds(8, 96, 2))
     write(HERE / "corpus" / "renderer_fuzz", random_seeds(8, 400, 3))

@@ -2,31 +2,34 @@
 // picks the edition, what the command line names, the dial file's size and
 // bytes, the directory's names, the clock and its steps, failures of the file
 // calls and the keys. The run must end with exactly the model's status, leave
-// every byte of the file as the model says, take exactly its keys, show its
-// Dial line at each key of the entry choice, and search for the edition's
-// script files only when the model does.
+// every byte of the file as the model says, take exactly its keys, show the
+// model's whole screen (every cell's byte and colours, the text position, the
+// colours in effect and the cursor) as each key is read and when it ends, and
+// search for the edition's script files only when the model does.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "dial_directory.h"
 #include "driver.h"
+#include "keyboard.h"
 #include "model.h"
+#include "same_bytes.h"
 #include "screen.h"
 #include "fakes.h"
 #include "scratch.h"
-#include "stand_ins.h"
 
 namespace {
 
@@ -35,43 +38,116 @@ namespace {
     std::abort();
 }
 
-// The scratch folder of this process's runs.
-const std::string& scratch() { return scratch_folder("run-fuzz"); }
+// The paths in this process's scratch folder that runs name.
+struct ScratchPaths {
+    std::string dial_file, missing, folder, fifo;
+};
 
-// Puts a folder and a FIFO in the scratch folder once, for the paths that must be refused.
-void make_scratch() {
-    static const bool made = [] {
-        mkdir((scratch() + "/folder").c_str(), 0700);
-        mkfifo((scratch() + "/fifo").c_str(), 0600);
-        return true;
+const ScratchPaths& scratch_paths() {
+    static const ScratchPaths paths = [] {
+        const std::string& folder = scratch_folder("run-fuzz");
+        return ScratchPaths{folder + "/dial.dir", folder + "/missing.dir", folder + "/folder", folder + "/fifo"};
     }();
-    (void)made;
+    return paths;
 }
 
-void write_file(const std::string& path, const std::vector<unsigned char>& bytes, mode_t mode) {
-    unlink(path.c_str());
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) fail("cannot create the scratch file");
-    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+// The dial file, made once with a folder and a FIFO beside it (for the paths
+// that must be refused) and kept open: each run writes its bytes over it, so
+// no run pays for making and removing a file.
+int dial_file() {
+    static const int fd = [] {
+        const ScratchPaths& paths = scratch_paths();
+        mkdir(paths.folder.c_str(), 0700);
+        mkfifo(paths.fifo.c_str(), 0600);
+        int made = open(paths.dial_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (made < 0) fail("cannot create the scratch file");
+        return made;
+    }();
+    return fd;
+}
+
+// What the dial file holds: the bytes last put in it, unless a run has
+// written to it since.
+struct FileOnDisk {
+    std::vector<unsigned char> bytes;
+    mode_t mode = 0;
+    bool known = false;
+};
+FileOnDisk on_disk;
+
+// Makes the dial file hold exactly the bytes, with the mode; nothing is
+// written when it holds them already.
+void put_dial_file(const std::vector<unsigned char>& bytes, mode_t mode) {
+    if (on_disk.known && on_disk.mode == mode && on_disk.bytes == bytes) return;
+    const int fd = dial_file();
+    if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) fail("cannot size the scratch file");
+    if (!bytes.empty() && pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
         fail("cannot write the scratch file");
     fchmod(fd, mode);
-    close(fd);
+    on_disk.bytes.assign(bytes.begin(), bytes.end());  // into the room it has
+    on_disk.mode = mode;
+    on_disk.known = true;
 }
 
-std::vector<unsigned char> read_file(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail("cannot read the scratch file back");
-    unsigned char block[4096];
-    ssize_t n = 0;
-    while ((n = read(fd, block, sizeof block)) > 0) bytes.insert(bytes.end(), block, block + n);
-    close(fd);
-    return bytes;
+// True when the run called for a write on the dial file: the only way the
+// program changes it.
+bool file_written() {
+    for (const FileCallMade& call : fake_file_calls())
+        if (call.call == FileCall::write) return true;
+    return false;
 }
 
-// The dial file: a size and a base filling picked by the input, then a few
-// stretches of input bytes laid over entries (or anywhere).
-std::vector<unsigned char> make_dial_file(FuzzedDataProvider& input, const EditionFacts& e) {
+// Reads the whole dial file back into bytes.
+void take_dial_file(std::vector<unsigned char>& bytes) {
+    const int fd = dial_file();
+    struct stat info {};
+    if (fstat(fd, &info) != 0) fail("cannot read the scratch file back");
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n <= 0) fail("cannot read the scratch file back");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// A dial file's base filling: an empty directory of this edition or the
+// other, random bytes, or bytes from a few that matter to the file's texts.
+void fill_dial_file(const EditionFacts& e, std::size_t size, int filling, std::uint64_t state,
+                    std::vector<unsigned char>& bytes) {
+    bytes.assign(size, 0);
+    // splitmix64: eight random bytes a step.
+    auto random = [&state] {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+        return z ^ (z >> 31);
+    };
+    switch (filling) {
+    case 0:    // an empty directory
+    case 1: {  // one that is empty in the other edition
+        unsigned char who = filling == 0 ? e.empty_byte : (e.empty_byte == ' ' ? '.' : ' ');
+        for (std::size_t at = e.header; at < size; at += e.entry)
+            std::fill_n(bytes.begin() + static_cast<long>(at), std::min<std::size_t>(24, size - at), who);
+        break;
+    }
+    case 2:
+        for (std::size_t at = 0; at < size; at += 8) {
+            std::uint64_t word = random();
+            std::memcpy(bytes.data() + at, &word, std::min<std::size_t>(8, size - at));
+        }
+        break;
+    default:
+        for (std::size_t at = 0; at < size; at += 8)
+            for (std::uint64_t word = random(), i = at; i < at + 8 && i < size; ++i, word >>= 8)
+                bytes[i] = static_cast<unsigned char>("\n\r\x1a\0 .A"[(word & 0xFF) % 7]);
+        break;
+    }
+}
+
+// The dial file's bytes: a size and a base filling picked by the input, then
+// a few stretches of input bytes laid over entries (or anywhere).
+void make_dial_file(FuzzedDataProvider& input, const EditionFacts& e, std::vector<unsigned char>& bytes) {
     std::size_t size = e.file_size;
     switch (input.ConsumeIntegralInRange<int>(0, 5)) {
     case 0: break;
@@ -81,18 +157,23 @@ std::vector<unsigned char> make_dial_file(FuzzedDataProvider& input, const Editi
     case 4: size = facts_r11.file_size + input.ConsumeIntegralInRange<std::size_t>(0, 2) - 1; break;
     default: size = input.ConsumeIntegralInRange<std::size_t>(0, 16000); break;
     }
-    std::vector<unsigned char> bytes(size, 0);
     int filling = input.ConsumeIntegralInRange<int>(0, 3);
-    std::minstd_rand random(input.ConsumeIntegral<std::uint32_t>());
-    for (std::size_t i = 0; i < size; ++i) {
-        bool empty_who = i >= e.header && (i - e.header) % e.entry < 24;
-        switch (filling) {
-        case 0: bytes[i] = empty_who ? e.empty_byte : 0; break;                       // an empty directory
-        case 1: bytes[i] = empty_who ? (e.empty_byte == ' ' ? '.' : ' ') : 0; break;  // the other edition's
-        case 2: bytes[i] = static_cast<unsigned char>(random()); break;
-        default: bytes[i] = static_cast<unsigned char>("\n\r\x1a\0 .A"[random() % 7]); break;
-        }
+    std::uint32_t seed = input.ConsumeIntegral<std::uint32_t>();
+    // The last filling made, kept: most runs are small changes of the one
+    // before, and a random filling of 16000 bytes costs as much as a short run.
+    static std::vector<unsigned char> base;
+    static const EditionFacts* base_edition = nullptr;
+    static std::size_t base_size = 0;
+    static int base_filling = -1;
+    static std::uint32_t base_seed = 0;
+    if (base_edition != &e || base_filling != filling || base_size != size || base_seed != seed) {
+        fill_dial_file(e, size, filling, seed, base);
+        base_edition = &e;
+        base_filling = filling;
+        base_size = size;
+        base_seed = seed;
     }
+    bytes = base;
     int stretches = input.ConsumeIntegralInRange<int>(0, 6);
     for (int s = 0; s < stretches && size > 0; ++s) {
         std::size_t at = input.ConsumeBool()
@@ -102,7 +183,6 @@ std::vector<unsigned char> make_dial_file(FuzzedDataProvider& input, const Editi
         std::vector<unsigned char> stretch = input.ConsumeBytes<unsigned char>(length);
         for (std::size_t i = 0; i < stretch.size() && at + i < size; ++i) bytes[at + i] = stretch[i];
     }
-    return bytes;
 }
 
 // A directory name: a base from the input and an extension from a short list.
@@ -114,20 +194,40 @@ std::string make_name(FuzzedDataProvider& input) {
     return name + extensions[input.ConsumeIntegralInRange<int>(0, 7)];
 }
 
-// The keys: one code per input byte, where 255 followed by n stands for n
-// waits in which no key comes (n of 0 is the code 255 itself).
-std::vector<int> make_keys(const std::vector<unsigned char>& bytes) {
-    std::vector<int> codes;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != 255 || i + 1 == bytes.size()) {
-            codes.push_back(bytes[i]);
-            continue;
-        }
-        unsigned waits = bytes[++i];
-        if (waits == 0) codes.push_back(255);
-        for (unsigned w = 0; w < waits; ++w) codes.push_back(model_wait);
+// The keys the dialogues act on, which most bytes of the input stand for, so
+// that a run of changed bytes soon takes or declines an offer instead of
+// stepping through entries until a 'y' or ESC comes by chance.
+constexpr int acted_on[16] = {'y', 'n', 'Y', 27, 13, 8, '0', '1', '2', '3', '5', '9', ':', 'N', ' ', 0};
+
+// The most keys and waits a run takes. Every path of the dialogues takes
+// fewer (a choice, a declined script and a time of 28 characters, which
+// reaches the last column, take 31), while a run costs in proportion to its
+// keys: longer ones only step through entries and names again.
+constexpr std::size_t most_keys = 64;
+
+// What a paste gives: the mark that starts it, and its digits and colons.
+constexpr int pasted_codes[12] = {key_paste,       key_paste + '0', key_paste + '1', key_paste + '2',
+                                  key_paste + '3', key_paste + '4', key_paste + '5', key_paste + '6',
+                                  key_paste + '7', key_paste + '8', key_paste + '9', key_paste + ':'};
+static_assert(paste_mark == key_paste, "the model's pastes are the keyboard's");
+
+// The keys, from the input's bytes: 0 to 127 is that code, 128 to 239 one of
+// the keys acted on, 240 to 253 a code of a paste, 254 then c the code c, and
+// 255 then n a wait of n seconds in which no key comes. Bytes after the first
+// most_keys are left, and the input ends after the last key.
+void make_keys(const std::vector<unsigned char>& bytes, std::vector<int>& codes) {
+    codes.clear();
+    for (std::size_t i = 0; i < bytes.size() && codes.size() < most_keys; ++i) {
+        unsigned char byte = bytes[i];
+        if (byte < 128)
+            codes.push_back(byte);
+        else if (byte < 240)
+            codes.push_back(acted_on[(byte - 128) % 16]);
+        else if (byte < 254)
+            codes.push_back(pasted_codes[(byte - 240) % 12]);
+        else if (i + 1 < bytes.size())
+            codes.push_back(byte == 254 ? bytes[++i] : wait_of(bytes[++i]));
     }
-    return codes;
 }
 
 std::int64_t epoch_seconds(const int (&clock)[6]) {
@@ -143,7 +243,6 @@ std::int64_t epoch_seconds(const int (&clock)[6]) {
 
 // Hands the plans to the stand-in of the file calls.
 void plan_file_calls(const std::vector<FilePlan>& plans) {
-    fake_file_reset();
     for (const FilePlan& plan : plans) {
         auto call = static_cast<FileCall>(static_cast<int>(plan.step));
         if (plan.error != 0)
@@ -153,23 +252,68 @@ void plan_file_calls(const std::vector<FilePlan>& plans) {
     }
 }
 
-// The row of the screen model as bytes.
-std::string row_bytes(int row) {
-    std::string text;
-    for (int column = 1; column <= screen_columns; ++column)
-        text += static_cast<char>(Screen::cells().cells[row - 1][column - 1].byte);
-    return text;
+// A row's bytes and attributes, printable, for the report of a difference.
+void print_row(const char* whose, const Cell* cells, const ModelCell* model_cells) {
+    std::fprintf(stderr, "  %-6s |", whose);
+    for (int column = 0; column < screen_columns; ++column) {
+        unsigned char byte = cells != nullptr ? cells[column].byte : model_cells[column].byte;
+        std::fputc(byte >= 0x20 && byte < 0x7F ? byte : '?', stderr);
+    }
+    std::fputs("|\n         ", stderr);
+    for (int column = 0; column < screen_columns; ++column)
+        std::fprintf(stderr, "%02x", cells != nullptr ? cells[column].attribute : model_cells[column].attribute);
+    std::fputc('\n', stderr);
+}
+
+// When a screen was compared: as the key of that number is read, or at the end (0).
+struct Moment {
+    char text[32];
+    explicit Moment(long key) {
+        if (key > 0)
+            std::snprintf(text, sizeof text, "as key %ld is read", key);
+        else
+            std::snprintf(text, sizeof text, "when the run ends");
+    }
+};
+
+// Fails unless the program's screen is the model's: every cell's byte and
+// attribute, the text position, the colours in effect and the cursor. key
+// tells when (see Moment).
+void check_screen(const ModelScreen& model, long key) {
+    static_assert(screen_rows == model_rows && screen_columns == model_columns);
+    static_assert(sizeof(Cell) == 2 && sizeof(ModelCell) == 2, "a byte and an attribute, in that order");
+    const ScreenCells& screen = Screen::cells();
+    for (int row = 1; row <= screen_rows; ++row) {
+        const Cell* cells = screen.cells[row - 1];
+        const ModelCell* expected = model.cells[row - 1];
+        if (same_bytes(cells, expected, sizeof(Cell) * screen_columns)) continue;
+        std::fprintf(stderr, "run_fuzz: row %d %s:\n", row, Moment(key).text);
+        print_row("screen", cells, nullptr);
+        print_row("model", nullptr, expected);
+        fail("a row of the screen is not the model's");
+    }
+    if (screen.position.row != model.row || screen.position.column != model.column) {
+        std::fprintf(stderr, "run_fuzz: %s the text position is (%d, %d), not (%d, %d)\n", Moment(key).text,
+                     screen.position.row, screen.position.column, model.row, model.column);
+        fail("the text position is not the model's");
+    }
+    if (screen.foreground != model.foreground || screen.background != model.background)
+        fail("the colours in effect are not the model's");
+    if (screen.cursor_visible != model.cursor_shown) fail("the cursor is shown or hidden wrongly");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    RunScenario s;
+    // Kept from run to run, as the prediction below, so their room is not
+    // taken anew each time; emptied at the end of the run, so that every run
+    // frees what it allocates (libFuzzer looks for a leak in one that does not).
+    static RunScenario s;
     s.edition = input.ConsumeBool() ? &facts_r11 : &facts_r20;
     int path_choice = input.ConsumeIntegralInRange<int>(0, 15);
     s.path = path_choice < 10 ? PathKind::dial_file : static_cast<PathKind>(path_choice - 9);
-    s.file = make_dial_file(input, *s.edition);
+    make_dial_file(input, *s.edition, s.file);
     int name_count = input.ConsumeIntegralInRange<int>(0, 4);
     for (int i = 0; i < name_count; ++i) s.names.push_back(make_name(input));
     // One at a time: the order of a call's arguments is not fixed, the order of the input is.
@@ -190,52 +334,64 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plan.most = input.ConsumeIntegralInRange<std::size_t>(1, s.edition->file_size);
         s.plans.push_back(plan);
     }
-    s.keys = make_keys(input.ConsumeRemainingBytes<unsigned char>());
-    const RunPrediction p = predict_run(s);
-
-    make_scratch();
-    const std::string file_path = scratch() + "/dial.dir";
-    write_file(file_path, s.file, s.path == PathKind::read_only ? 0444 : 0600);
-    std::string argument;
+    make_keys(input.ConsumeRemainingBytes<unsigned char>(), s.keys);
     switch (s.path) {
     case PathKind::dial_file:
-    case PathKind::read_only: argument = file_path; break;
-    case PathKind::missing: argument = scratch() + "/missing.dir"; break;
-    case PathKind::folder: argument = scratch() + "/folder"; break;
-    case PathKind::fifo: argument = scratch() + "/fifo"; break;
-    default: break;
+    case PathKind::read_only: s.path_text = scratch_paths().dial_file; break;
+    case PathKind::missing: s.path_text = scratch_paths().missing; break;
+    case PathKind::folder: s.path_text = scratch_paths().folder; break;
+    case PathKind::fifo: s.path_text = scratch_paths().fifo; break;
+    default: s.path_text.clear(); break;
     }
+    static RunPrediction p;
+    predict_run(s, p);
+
+    // Only these two name the dial file; no other run touches it.
+    const bool names_file = s.path == PathKind::dial_file || s.path == PathKind::read_only;
+    if (names_file) put_dial_file(s.file, s.path == PathKind::read_only ? 0444 : 0600);
     char program[] = "ringwait";
-    char* argv[] = {program, argument.data(), nullptr};
+    char* argv[] = {program, s.path_text.data(), nullptr};
     int argc = s.path == PathKind::none ? 1 : 2;
 
-    Screen::reset();
+    fakes_reset();
     plan_file_calls(s.plans);
-    stand_ins_set(s.keys, s.clock_start, s.steps, s.names, [&p](long read) {
-        if (read < static_cast<long>(p.dial_lines.size()) && row_bytes(4) != p.dial_lines[static_cast<std::size_t>(read)])
-            fail("row 4 is not the Dial line of the entry offered");
+    fake_keyboard_script(s.keys);
+    fake_keyboard_on_read([](long read) {
+        if (read >= static_cast<long>(p.screens.size())) return;  // one key too many, told after the run
+        check_screen(p.screens[static_cast<std::size_t>(read)], read + 1);
     });
+    fake_clock_set_seconds(s.clock_start);
+    fake_clock_tick_steps(s.steps);
+    fake_directory(s.names);
     int status = -1;
     try {
         run_driver(argc, argv, s.edition == &facts_r20 ? layout_r20 : layout_r11);
-    } catch (const RunEnded& ended) {
+    } catch (const ProgramEnded& ended) {
         status = ended.status;
-    } catch (const RunLost&) {
-        fail("the run kept waiting without taking a key");
+    } catch (const KeysLost& lost) {
+        std::fprintf(stderr, "run_fuzz: %s\n", lost.what());
+        fail("the run lost its way");
     }
     if (status != p.status) fail(status == 0 ? "status 0 where the run must fail" : "the wrong exit status");
-    if (stand_in_key_reads() != p.key_reads) fail("the run took more or fewer keys than it must");
+    if (fake_keyboard_reads() != p.key_reads) fail("the run took more or fewer keys than it must");
+    check_screen(p.end, 0);
+    const DirectorySearch& search = fake_directory_search();
     if (p.searched) {
         std::string pattern = std::string("*.") + s.edition->extension;
-        if (stand_in_pattern() != pattern) fail("the search asked for the other edition's files");
-        if (stand_in_attributes() != 0x3F) fail("the search left out some kinds of entry");
-    } else if (!stand_in_pattern().empty()) {
+        if (search.pattern != pattern) fail("the search asked for the other edition's files");
+        if (search.attributes != 0x3F) fail("the search left out some kinds of entry");
+    } else if (!search.pattern.empty()) {
         fail("the directory was searched where it must not be");
     }
-    std::vector<unsigned char> after = read_file(file_path);
-    unlink(file_path.c_str());
-    if (after.size() != p.file.size()) fail("the file changed its size");
-    if (after != p.file) {
+    static std::vector<unsigned char> after;
+    if (names_file && file_written()) {
+        take_dial_file(after);
+        on_disk.known = false;
+    } else if (names_file) {
+        after = s.file;
+    }
+    if (names_file && after.size() != p.file.size()) fail("the file changed its size");
+    if (names_file && after != p.file) {
         const std::size_t slot = s.edition->header;
         for (std::size_t i = 0; i < after.size(); ++i)
             if (after[i] != p.file[i]) {
@@ -244,5 +400,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fail("the dial slot is not what it must be");
             }
     }
+    fakes_reset();
+    s.names.clear();
+    s.steps.clear();
+    s.plans.clear();
     return 0;
 }

@@ -250,6 +250,8 @@ TEST(Slot, PrintsRefusesAndEndsWithItsStatus) {
          "--entry takes an entry number from 0, not 'x' (see 'ringwait-slot --help')."},
         {"entry negative", {"--entry", "-1", "r20.dir"}, 2, "",
          "--entry takes an entry number from 0, not '-1' (see 'ringwait-slot --help')."},
+        {"entry with trailing junk", {"--entry", "3abc", "r20.dir"}, 2, "",
+         "--entry takes an entry number from 0, not '3abc' (see 'ringwait-slot --help')."},
         {"entry without a value", {"r20.dir", "--entry"}, 2, "", "--entry needs a value (see 'ringwait-slot --help')."},
         {"unknown release", {"--release", "3.0", "r20.dir"}, 2, "",
          "--release takes 2.0 or 1.1, not '3.0' (see 'ringwait-slot --help')."},

@@ -7,12 +7,6 @@
 
 #include <cstdint>
 
-namespace {
-
-// The ANSI colour index (red 1, green 2, ...) for each PC colour (blue 1, green 2, ...).
-// The mapping swaps bits 0 and 2, so it is its own inverse.
-constexpr int pc_from_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // Appends the UTF-8 form of a code point.
 void utf8_append(std::string& out, std::uint32_t c) {
     if (c < 0x80) {
@@ -31,6 +25,12 @@ void utf8_append(std::string& out, std::uint32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3f));
     }
 }
+
+namespace {
+
+// The ANSI colour index (red 1, green 2, ...) for each PC colour (blue 1, green 2, ...).
+// The mapping swaps bits 0 and 2, so it is its own inverse.
+constexpr int pc_from_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The PC palette number of an ANSI index 0-15, or -1 for the rest of the 256.
 int palette_from_index(int index) {
@@ -68,10 +68,32 @@ int on_termprop(VTermProp prop, VTermValue* value, void* user) {
     return 1;
 }
 
-// Only the property callback is set; the rest stay null whatever fields the
+// A libvterm rectangle (0-based, its ends left out) as first and last rows and columns, 1-based.
+VtermArea area_of(VTermRect rect) { return {rect.start_row + 1, rect.end_row, rect.start_col + 1, rect.end_col}; }
+
+// Notes cells written or erased, when the test asks for it.
+int on_damage(VTermRect rect, void* user) {
+    auto* s = static_cast<VtermScreen*>(user);
+    if (s->record_changes) s->changes.damaged.push_back(area_of(rect));
+    return 1;
+}
+
+// Notes a move of cells, when the test asks for it. The emulator moves them
+// whatever this returns; returning 1 only says the move need not also be
+// reported as damage.
+int on_moverect(VTermRect dest, VTermRect src, void* user) {
+    auto* s = static_cast<VtermScreen*>(user);
+    if (!s->record_changes) return 0;
+    s->changes.moved.emplace_back(area_of(dest), area_of(src));
+    return 1;
+}
+
+// Only these callbacks are set; the rest stay null whatever fields the
 // library's version of the struct has.
 VTermScreenCallbacks make_screen_callbacks() {
     VTermScreenCallbacks callbacks{};
+    callbacks.damage = on_damage;
+    callbacks.moverect = on_moverect;
     callbacks.settermprop = on_termprop;
     return callbacks;
 }

@@ -3,11 +3,29 @@
 // terminal would show.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
+
+// A rectangle of cells: first and last row and column, 1-based.
+struct VtermArea {
+    int first_row, last_row, first_column, last_column;
+};
+
+// What the emulator reported changing while record_changes is set: the cells
+// written or erased, and the rectangles it moved (to, from), as a scroll does.
+struct VtermChanges {
+    std::vector<VtermArea> damaged;
+    std::vector<std::pair<VtermArea, VtermArea>> moved;
+};
+
+// Appends the UTF-8 form of a code point, as a test reads cells back.
+void utf8_append(std::string& out, std::uint32_t c);
 
 // Colours as the program's palette numbers: 0-7 normal, 8-15 bright, -1 default.
 struct VtermCell {
@@ -24,6 +42,8 @@ struct VtermScreen {
     int columns = 0;
     std::string replies;  // what the emulator sends back (answers to queries)
     bool cursor_shown = true;  // kept up to date from the emulator's property changes
+    bool record_changes = false;
+    VtermChanges changes;
 
     VtermScreen(int rows, int columns);
     ~VtermScreen();

@@ -1,0 +1,69 @@
+// The renderer target's checks of what the terminal emulator shows: each
+// cell against the model and the code page's chart (glyph_chart.h), the
+// cursor, and the restore played as if the program ended. The target keeps
+// track of the cells that may have changed since they were last checked
+// (those the emulator reports written, erased or moved, and those the model
+// changed), so a frame costs checks in proportion to what it changed.
+#pragma once
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <string>
+
+#include "charset.h"
+#include "screen.h"
+#include "terminal_output.h"
+#include "vterm_screen.h"
+
+// The columns of a row that may no longer be what was last checked: first
+// to last, none when first is beyond last.
+struct Span {
+    int first = screen_columns + 1;
+    int last = 0;
+    void add(int from, int to) {
+        first = std::min(first, from);
+        last = std::max(last, to);
+    }
+};
+
+// The terminal as the renderer and the target know it: what the renderer
+// keeps of it (what it has been told, its size and character set, the colours
+// in effect), and which of its cells may no longer be what was last checked.
+struct Shown {
+    ShownTerminal terminal;
+    Span unchecked[screen_rows];
+};
+
+[[noreturn]] void fail(const char* what);
+
+// The emulator's cell at a 1-based place, and its character (a blank for an empty cell).
+VTermScreenCell cell_at(const VtermScreen& vt, int row, int column);
+char32_t character_of(const VTermScreenCell& cell);
+
+// Append a number in decimal, and the SGR that sets a cell attribute's
+// colours, from a reset.
+void append_decimal(std::string& out, int value);
+void append_sgr(std::string& out, unsigned char attribute);
+
+// Marks the cells of an area within the screen's 25 x 80 as to be checked.
+void mark(Shown& shown, const VtermArea& area);
+
+// Forgets what the emulator reported, keeping the room it took.
+void forget_changes(VtermScreen& vt);
+
+// Marks what the emulator reported changing since the last time, and forgets it.
+void mark_changes(Shown& shown, VtermScreen& vt);
+
+// Marks the cells where the model differs from what the terminal was told.
+// Returns true when nothing of the frame differs, the cursor included.
+bool mark_model_changes(Shown& shown, const ScreenCells& now);
+
+// Fails unless the marked cells that lie within the terminal show the
+// model's, and the cursor is as the model has it; then nothing is marked.
+void check_screen(Shown& shown, const VtermScreen& vt, const ScreenCells& now);
+
+// Plays the restore of the frame shown, as if the program ended here, checks
+// what the terminal is left with, then puts it back as the renderer left it.
+void check_restore(Shown& shown, VtermScreen& vt, FuzzedDataProvider& input);
