@@ -32,7 +32,7 @@ bool Program::begin() {
     if (!open_closed_standard_descriptors()) return false;
     const Charset charset = charset_of_locale();
     Terminal::start(STDIN_FILENO, STDOUT_FILENO, charset);
-    Keyboard::start(STDIN_FILENO, charset);
+    Keyboard::start(Terminal::input(), charset);
     return true;
 }
 

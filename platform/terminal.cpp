@@ -119,22 +119,42 @@ void drain_output() {
     }
 }
 
-// A descriptor of the program's own on the output's file, non-blocking, so
-// that the shell's descriptor keeps its modes. A regular file never holds a
-// write up; for anything else that cannot be reopened (a socket), writes wait
-// for poll to say there is room.
-int open_own_output(int fd) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || S_ISREG(info.st_mode)) return fd;
+// A descriptor of the program's own on the same file as fd, non-blocking, so
+// that the shell's descriptor keeps its modes; -1 when it cannot be opened
+// (no /proc, or a socket).
+int open_own_nonblocking(int fd, int access, const struct stat& info) {
     char path[32];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    int own = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int own = open(path, access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     struct stat own_info {};
     if (own >= 0 && fstat(own, &own_info) == 0 && own_info.st_dev == info.st_dev && own_info.st_ino == info.st_ino)
         return own;
     if (own >= 0) close(own);
+    return -1;
+}
+
+// The descriptor the output is written on: one of the program's own. A
+// regular file never holds a write up; for anything else that cannot be
+// reopened, writes wait for poll to say there is room.
+int open_own_output(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || S_ISREG(info.st_mode)) return fd;
+    int own = open_own_nonblocking(fd, O_WRONLY, info);
+    if (own >= 0) return own;
     terminal.output_blocks = true;
     return fd;
+}
+
+// The descriptor keys are read from: on a terminal, one of the program's own.
+// A terminal flushes what was typed when Ctrl-Z or Ctrl-C comes, which may be
+// after poll said there were bytes: a blocking read would then wait for the
+// next key, with the stop waiting behind it. A pipe or a file flushes nothing
+// and is read as it is (a file's position is the shell's too).
+int open_own_input(int fd) {
+    struct stat info {};
+    if (!terminal.input_is_tty || fstat(fd, &info) != 0) return fd;
+    int own = open_own_nonblocking(fd, O_RDONLY, info);
+    return own >= 0 ? own : fd;
 }
 
 // True when the input is the terminal the output goes to, so that what the
@@ -248,10 +268,10 @@ bool act_on_job_signals() {
 void Terminal::start(int input_fd, int output_fd, const Charset& charset) {
     if (terminal.started) return;
     terminal.shown.charset = charset;
-    terminal.input_fd = input_fd;
     terminal.input_is_tty = isatty(input_fd) != 0 && tcgetattr(input_fd, &terminal.saved) == 0;
+    terminal.input_fd = open_own_input(input_fd);
     terminal.output_fd = open_own_output(output_fd);
-    terminal.probe_wanted = charset.utf8 && answers_come_back(input_fd, terminal.output_fd);
+    terminal.probe_wanted = charset.utf8 && answers_come_back(terminal.input_fd, terminal.output_fd);
     Signals::start();
     terminal.started = true;
     take_over();
@@ -292,6 +312,8 @@ Terminal::WaitOutcome Terminal::wait_readable(int fd, long deadline_ns) {
         if (ready == 0 || left <= 0) return WaitOutcome::deadline_passed;
     }
 }
+
+int Terminal::input() { return terminal.input_fd; }
 
 void Terminal::note_cursor_report(int row, int column) {
     if (!probe_answer_awaited() || row != width_probe_at.row) return;

@@ -12,6 +12,11 @@ namespace Terminal {
 // that stops reading holds up nothing but the screen.
 void start(int input_fd, int output_fd, const Charset& charset);
 
+// The descriptor to read the keys from once started: on a terminal, a
+// non-blocking one of the program's own, as a read may find nothing after
+// poll said there was input; else input_fd itself.
+int input();
+
 // Sends what changed on the screen model since the last flush, as far as the
 // terminal takes it now; the rest goes out during the next waits.
 void flush();
