@@ -16,7 +16,7 @@
 #include "key_decoder.h"
 
 #include "cp437.h"
-#include "keyboard.h"
+#include "key_codes.h"
 
 namespace {
 

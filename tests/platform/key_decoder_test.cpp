@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "key_decoder.h"
-#include "keyboard.h"
+#include "key_codes.h"
 
 namespace {
 
