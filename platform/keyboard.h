@@ -26,4 +26,9 @@ int read_key();
 // resize has happened (after which the screen may want drawing anew).
 void wait_for_key_until(long deadline_ns);
 
+// Before the terminal is handed back at the end: shows the last frame, then
+// reads and drops a paste under way up to its end and an answer to the width
+// probe up to its limit, so that neither reaches the shell as typed text.
+void finish();
+
 }  // namespace Keyboard
