@@ -256,6 +256,14 @@ const KeyCase single_keys[] = {
     {"\x1b[200~\x1b[2019\x1b[20\x1b[201~", {pasted, pasted + '9'}},  // what only began the end marker
     {"\x9b" "200~1\x1b[201~", {pasted, pasted + '1'}},                  // the 8-bit start
     {"\xc2\x9b" "200~1\x1b[201~", {pasted, pasted + '1'}},
+    // The end marker in each form the start marker has
+    {"\x1b[200~1\x9b" "201~", {pasted, pasted + '1'}},
+    {"\x1b[200~1\xc2\x9b" "201~", {pasted, pasted + '1'}},
+    {"\x9b" "200~1\xc2\x9b" "201~", {pasted, pasted + '1'}},
+    // A paste inside a paste, or an end marker inside the text: what follows
+    // the inner end up to the outer one is still pasted
+    {"\x1b[200~1\x1b[200~2\x1b[201~3y\r\x1b[201~", {pasted, pasted + '1', pasted + '2', pasted + '3'}},
+    {"\x1b[200~\x9b" "200~\xc2\x9b" "200~1\x1b[201~\x1b[201~y\x1b[201~", {pasted, pasted + '1'}},
     // The keypad in application mode: its digits and Enter; its other keys are none here
     {"\x1bOp", {'0'}},
     {"\x1bOy", {'9'}},
@@ -467,6 +475,47 @@ TEST(KeyDecoder, GivesReportsOfTheCursorsPosition) {
             EXPECT_EQ(report.column, c.column);
         }
     }
+}
+
+// The terminal's signal keys, read as bytes: typed between keys each is its
+// signal key and no key code, the keys around it untouched; inside a paste
+// they are pasted text like any other control. A decoder told no signal
+// bytes takes them as the control codes they are.
+TEST(KeyDecoder, SignalKeysOnlyWhenTyped) {
+    struct Case {
+        std::string bytes;
+        std::vector<int> codes;
+        std::vector<SignalKey> signal_keys;
+    };
+    const SignalKey interrupt = SignalKey::interrupt;
+    const Case cases[] = {
+        {"\x03", {}, {interrupt}},
+        {"a\x1c" "b", {'a', 'b'}, {SignalKey::quit}},
+        {"\x1a\x03", {}, {SignalKey::suspend, interrupt}},
+        {"\x1b\x03", {27}, {interrupt}},  // after ESC: the ESC key, then the signal key
+        {"\x1b[200~1\x03\x1a\x1c" "2\x1b[201~\x03", {pasted, pasted + '1', pasted + '2'}, {interrupt}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t piece : {c.bytes.size(), std::size_t{1}}) {
+            SCOPED_TRACE(shown(c.bytes) + (piece == 1 ? " byte by byte" : " whole"));
+            KeyDecoder decoder;
+            decoder_take_signal_bytes(decoder, {3, 0x1c, 0x1a});
+            std::vector<int> codes;
+            std::vector<SignalKey> signal_keys;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+            for (std::size_t at = 0; at < c.bytes.size();) {
+                DecodedKey key = decode_key(decoder, bytes + at, std::min(piece, c.bytes.size() - at), utf8());
+                codes.insert(codes.end(), key.codes, key.codes + key.count);
+                if (key.signal_key != SignalKey::none) signal_keys.push_back(key.signal_key);
+                at += key.consumed;
+            }
+            DecodedKey settled = settle_key(decoder);
+            codes.insert(codes.end(), settled.codes, settled.codes + settled.count);
+            EXPECT_EQ(codes, c.codes);
+            EXPECT_EQ(signal_keys, c.signal_keys);
+        }
+    }
+    EXPECT_EQ(decode_chunks({"\x03\x1a"}), (std::vector<int>{3, 0x1a}));
 }
 
 struct SetKeyCase {
