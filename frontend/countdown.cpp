@@ -9,9 +9,11 @@
 
 #include "clock.h"
 #include "clock_panel.h"
+#include "display.h"
 #include "exits.h"
 #include "keyboard.h"
 #include "screen.h"
+#include "wait.h"
 
 namespace {
 
@@ -77,7 +79,8 @@ void run_countdown(const CallTime& target) {
         }
         previous = count;
         if (arrived || Keyboard::key_waiting()) break;
-        Keyboard::wait_for_key_until(Clock::end_of_second(shown));
+        Display::present();
+        Wait::for_key_until(Clock::end_of_second(shown));
     }
     draw_clock_panel(2, bright_white, blue);
     Screen::move_to(base_row + 4, 1);

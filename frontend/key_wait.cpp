@@ -1,6 +1,6 @@
 // The one wait for a key. Each pass draws the clock panel and looks at the
-// keyboard; with no key waiting it sleeps in the keyboard's wait until a key
-// comes or the second the panel shows is over, so the panel shows every
+// keyboard; with no key waiting it presents the screen and sleeps in the one
+// wait until a key comes or the second the panel shows is over, so the panel shows every
 // second and a key is taken at once. The end of input is no key: the run
 // gives up, as nothing can answer the dialogue any more. A paste is no key
 // either: the dialogues that wait for an answer never see one.
@@ -8,15 +8,18 @@
 
 #include "clock.h"
 #include "clock_panel.h"
+#include "display.h"
 #include "exits.h"
 #include "keyboard.h"
 #include "screen.h"
+#include "wait.h"
 
 void run_clock_until_key() {
     for (;;) {
         TimeOfDay shown = draw_clock_panel(2, light_grey, blue);
         if (Keyboard::key_waiting()) return;
-        Keyboard::wait_for_key_until(Clock::end_of_second(shown));
+        Display::present();
+        Wait::for_key_until(Clock::end_of_second(shown));
     }
 }
 

@@ -3,13 +3,11 @@
 // rest is waited for a moment before what is held is settled: after an ESC
 // or inside a sequence for the escape time (so a lone ESC is the ESC key),
 // after a CR for the second byte of an Enter, in a paste until its end
-// marker or a pause of a second. Only the wait reads.
+// marker or a pause of a second.
 //
 // The terminal's signal keys come as bytes (raw mode reads them so, so that
 // in a paste they are text): typed, they send their signal as the terminal
-// would have. Whatever way the run ends or stops, a paste under way and an
-// answer to the width probe still on its way are read and dropped first, so
-// that none of it reaches the shell as typed text.
+// would have.
 #include "keyboard.h"
 
 #include <signal.h>
@@ -22,8 +20,6 @@
 #include <cstring>
 
 #include "clock.h"
-#include "key_decoder.h"
-#include "terminal.h"
 #include "width_probe.h"
 
 namespace {
@@ -60,7 +56,7 @@ constexpr std::size_t ring_room = 8;  // decoded codes not yet read
 
 struct KeyboardState {
     int fd = -1;                 // the input; none until started
-    Charset charset{};           // what the typed bytes are in
+    const Charset* charset = nullptr;  // what the typed bytes are in
     KeyDecoder decoder{};
     long enter_time_ns = shortest_escape_time_ns;
     long escape_time_ns = shortest_escape_time_ns;
@@ -127,80 +123,12 @@ void take_decoded(const DecodedKey& key) {
 void decode_held() {
     while (keyboard.byte_count > 0 && keyboard.code_count + 2 <= ring_room && keyboard.signal_key == SignalKey::none) {
         DecodedKey key = decode_key(keyboard.decoder, keyboard.bytes + keyboard.byte_start, keyboard.byte_count,
-                                    keyboard.charset);
+                                    *keyboard.charset);
         keyboard.byte_start += key.consumed;
         keyboard.byte_count -= key.consumed;
         take_decoded(key);
     }
     if (keyboard.byte_count == 0) keyboard.byte_start = 0;
-}
-
-// Settles what the decoder holds.
-void settle() { take_decoded(settle_key(keyboard.decoder)); }
-
-// Reads what the input holds, once the wait has said it is readable, and
-// decodes it. An end of file or a read error ends the input, and whatever is
-// held is settled, so an ESC typed last is still the ESC key.
-void read_input() {
-    ssize_t n = ::read(keyboard.fd, keyboard.bytes, sizeof keyboard.bytes);
-    if (n > 0) {
-        keyboard.byte_start = 0;
-        keyboard.byte_count = static_cast<std::size_t>(n);
-        keyboard.last_input_ns = monotonic_ns();
-        decode_held();
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        keyboard.ended = true;
-        settle();
-    }
-}
-
-// When what the decoder holds is settled if nothing more comes; 0 when it
-// holds nothing.
-long settle_at_ns() {
-    switch (decoder_wait(keyboard.decoder)) {
-    case DecoderWait::nothing: return 0;
-    case DecoderWait::escape: return keyboard.last_input_ns + keyboard.escape_time_ns;
-    case DecoderWait::enter: return keyboard.last_input_ns + keyboard.enter_time_ns;
-    case DecoderWait::paste: return keyboard.last_input_ns + keyboard.paste_pause_ns;
-    }
-    return 0;
-}
-
-// How long a look waits while the width probe is still on its way to a
-// terminal that is taking output: then no time for the answer is known yet.
-constexpr long probe_look_ns = 50'000'000;
-
-// True while the read must go on before the terminal is handed back: a paste
-// is under way, or an answer to the width probe is awaited from a terminal
-// that still takes output. until_ns is then when to look again.
-bool more_to_drop(long& until_ns) {
-    if (keyboard.ended) return false;
-    const long now = monotonic_ns();
-    until_ns = 0;
-    if (decoder_wait(keyboard.decoder) == DecoderWait::paste) until_ns = settle_at_ns();
-    if (WidthProbe::answer_awaited() && !Terminal::output_stalled()) {
-        long answer_until = WidthProbe::answer_awaited_until_ns();
-        if (answer_until == 0) answer_until = now + probe_look_ns;
-        until_ns = std::max(until_ns, answer_until);
-    }
-    return until_ns != 0;
-}
-
-// Reads and drops a paste under way up to its end, and an answer to the width
-// probe up to its limit, so that neither reaches the shell. What was already
-// decoded stays; what else is typed meanwhile is dropped with them.
-void drop_what_the_shell_must_not_get() {
-    keyboard.dropping = true;
-    decode_held();
-    for (long until = 0; more_to_drop(until);) {
-        const Terminal::WaitOutcome outcome = Terminal::wait_readable(keyboard.fd, until);
-        if (outcome == Terminal::WaitOutcome::input_ready) {
-            read_input();
-        } else if (const long settle_ns = settle_at_ns(); settle_ns != 0 && monotonic_ns() >= settle_ns) {
-            settle();
-        }
-    }
-    keyboard.dropping = false;
 }
 
 // The signal a signal key stands for.
@@ -220,39 +148,24 @@ bool takes_signal(int signal_number) {
     return sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN;
 }
 
-// Acts on a typed signal key as the terminal's own signal keys act: its
-// signal goes to the foreground process group, this program included. Before
-// one that ends the program, what the shell must not get is read; a stop
-// comes to the wait as any stop does, which reads it then.
-void act_on_signal_key() {
-    const int signal_number = signal_of(keyboard.signal_key);
-    keyboard.signal_key = SignalKey::none;
-    if (signal_number != SIGTSTP && takes_signal(signal_number)) drop_what_the_shell_must_not_get();
-    const pid_t group = tcgetpgrp(keyboard.fd);
-    if (group > 0)
-        kill(-group, signal_number);
-    else
-        raise(signal_number);
-    decode_held();
-}
-
 }  // namespace
 
-void Keyboard::start(int input_fd, const Charset& charset) {
+void Keyboard::start(int input_fd, const Charset& charset, SignalBytes signal_bytes) {
     keyboard = KeyboardState{};
     keyboard.fd = input_fd;
-    keyboard.charset = charset;
+    keyboard.charset = &charset;
     keyboard.enter_time_ns = line_floor_ns(input_fd);
     keyboard.escape_time_ns = std::max(keyboard.enter_time_ns, escdelay_ns());
     keyboard.paste_pause_ns = std::max(shortest_paste_pause_ns, keyboard.escape_time_ns);
-    decoder_take_signal_bytes(keyboard.decoder, Terminal::signal_bytes());
+    decoder_take_signal_bytes(keyboard.decoder, signal_bytes);
     if (input_fd < 0) keyboard.ended = true;
 }
+
+int Keyboard::input() { return keyboard.fd; }
 
 int Keyboard::key_waiting() { return keyboard.code_count > 0 || keyboard.ended ? 1 : 0; }
 
 int Keyboard::read_key() {
-    while (Keyboard::key_waiting() == 0) Keyboard::wait_for_key_until(monotonic_ns() + second_ns);
     if (keyboard.code_count == 0) return key_input_ended;
     int code = keyboard.codes[keyboard.code_start];
     keyboard.code_start = (keyboard.code_start + 1) % ring_room;
@@ -261,30 +174,60 @@ int Keyboard::read_key() {
     return code;
 }
 
-// While the decoder holds what more may follow, the wait ends when it is to
-// be settled, if that is sooner, and settles it then.
-void Keyboard::wait_for_key_until(long deadline_ns) {
-    while (Keyboard::key_waiting() == 0) {
-        const long settle_ns = settle_at_ns();
-        const long until = settle_ns != 0 && settle_ns < deadline_ns ? settle_ns : deadline_ns;
-        const Terminal::WaitOutcome outcome = Terminal::wait_readable(keyboard.fd, until);
-        if (outcome == Terminal::WaitOutcome::stop_requested) {
-            drop_what_the_shell_must_not_get();
-            Terminal::stop_and_resume();
-            return;
-        }
-        if (outcome == Terminal::WaitOutcome::job_signal) return;
-        if (outcome == Terminal::WaitOutcome::input_ready) {
-            read_input();
-            if (keyboard.signal_key != SignalKey::none) act_on_signal_key();
-            continue;
-        }
-        if (settle_ns != 0 && monotonic_ns() >= settle_ns) settle();
-        if (until == deadline_ns) return;
+bool Keyboard::input_ended() { return keyboard.ended; }
+
+// An end of file or a read error ends the input, and whatever is held is
+// settled, so an ESC typed last is still the ESC key.
+void Keyboard::read_input() {
+    ssize_t n = ::read(keyboard.fd, keyboard.bytes, sizeof keyboard.bytes);
+    if (n > 0) {
+        keyboard.byte_start = 0;
+        keyboard.byte_count = static_cast<std::size_t>(n);
+        keyboard.last_input_ns = monotonic_ns();
+        decode_held();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        keyboard.ended = true;
+        Keyboard::settle();
     }
 }
 
-void Keyboard::finish() {
-    Terminal::flush();
-    drop_what_the_shell_must_not_get();
+long Keyboard::settle_at_ns() {
+    switch (decoder_wait(keyboard.decoder)) {
+    case DecoderWait::nothing: return 0;
+    case DecoderWait::escape: return keyboard.last_input_ns + keyboard.escape_time_ns;
+    case DecoderWait::enter: return keyboard.last_input_ns + keyboard.enter_time_ns;
+    case DecoderWait::paste: return keyboard.last_input_ns + keyboard.paste_pause_ns;
+    }
+    return 0;
+}
+
+void Keyboard::settle() { take_decoded(settle_key(keyboard.decoder)); }
+
+bool Keyboard::in_paste() { return !keyboard.ended && decoder_wait(keyboard.decoder) == DecoderWait::paste; }
+
+// Starting to drop also decodes what is held, so that it is dropped too;
+// what was decoded before stays.
+void Keyboard::drop_keys(bool dropping) {
+    keyboard.dropping = dropping;
+    if (dropping) decode_held();
+}
+
+bool Keyboard::signal_key_typed() { return keyboard.signal_key != SignalKey::none; }
+
+bool Keyboard::signal_key_ends_program() {
+    const int signal_number = signal_of(keyboard.signal_key);
+    return signal_number != SIGTSTP && takes_signal(signal_number);
+}
+
+// A stop comes to the wait as any stop does, which reads what the shell must
+// not get then.
+void Keyboard::act_on_signal_key() {
+    const int signal_number = signal_of(keyboard.signal_key);
+    keyboard.signal_key = SignalKey::none;
+    const pid_t group = tcgetpgrp(keyboard.fd);
+    if (group > 0)
+        kill(-group, signal_number);
+    else
+        raise(signal_number);
+    decode_held();
 }

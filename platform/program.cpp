@@ -8,8 +8,11 @@
 #include <cstdlib>
 
 #include "charset.h"
+#include "display.h"
 #include "keyboard.h"
+#include "raw_mode.h"
 #include "terminal.h"
+#include "wait.h"
 
 namespace {
 
@@ -30,14 +33,14 @@ bool open_closed_standard_descriptors() {
 
 bool Program::begin() {
     if (!open_closed_standard_descriptors()) return false;
-    const Charset charset = charset_of_locale();
-    Terminal::start(STDIN_FILENO, STDOUT_FILENO, charset);
-    Keyboard::start(Terminal::input(), charset);
+    Terminal::start(STDIN_FILENO, STDOUT_FILENO, charset_of_locale());
+    Keyboard::start(Terminal::input(), Display::charset(), RawMode::signal_bytes());
     return true;
 }
 
 void Program::end(int status) {
-    Keyboard::finish();
+    Display::present();
+    Wait::drop_what_the_shell_must_not_get();
     Terminal::finish();
     std::exit(status);
 }

@@ -46,6 +46,7 @@ volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t take_over_requested = 0;
 
 sigset_t job_signals_open;  // the mask outside the wait, without the job signals
+bool started = false;
 
 // How many times, 50 ms apart, the handler gives a terminal that is busy
 // taking a flood of output room for the restore: then it gives up, so that
@@ -129,6 +130,7 @@ void Signals::start() {
     for (int s : ending_signals) install(s, end_by_signal, SA_RESETHAND | SA_NODEFER);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s, end_by_signal, SA_RESETHAND | SA_NODEFER);
     set_action(SIGXFSZ, SIG_IGN, 0);
+    started = true;
 }
 
 void Signals::hold_terminal(int input_fd, int output_fd, const termios* modes) {
@@ -148,14 +150,16 @@ void Signals::prepare_restore(const ScreenCells& shown, TerminalSize size) {
     restore_current = next;
 }
 
-const sigset_t* Signals::wait_mask() { return &job_signals_open; }
+const sigset_t* Signals::wait_mask() { return started ? &job_signals_open : nullptr; }
 
 // A ppoll that finds a descriptor ready returns with the old mask back and a
 // pending signal still blocked, so with input that never pauses a stop would
-// otherwise wait for ever: a pending job signal is let in by a ppoll of its own.
-Signals::JobRequests Signals::take_job_requests() {
+// otherwise wait for ever: a pending job signal is let in by a ppoll of its
+// own. A ppoll that ended otherwise has run the handler of any that came
+// while it waited, and one that came since is let in by the next.
+Signals::JobRequests Signals::take_job_requests(bool ready_found) {
     sigset_t pending;
-    if (sigpending(&pending) == 0) {
+    if (started && ready_found && sigpending(&pending) == 0) {
         for (int s : job_signals) {
             if (sigismember(&pending, s) == 1) {
                 timespec none{0, 0};
@@ -179,4 +183,14 @@ void Signals::stop_as_job() {
     raise(SIGTSTP);
     sigprocmask(SIG_BLOCK, &only, nullptr);
     install(SIGTSTP, note_job_signal, 0);
+    // The SIGCONT that resumed the program, and a SIGWINCH of a resize during
+    // the stop, wait blocked: taken here, they reach no handler.
+    sigset_t taken_now;
+    sigemptyset(&taken_now);
+    sigaddset(&taken_now, SIGCONT);
+    sigaddset(&taken_now, SIGWINCH);
+    const timespec none{0, 0};
+    while (sigtimedwait(&taken_now, nullptr, &none) > 0) {
+    }
+    take_over_requested = 0;
 }

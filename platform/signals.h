@@ -30,7 +30,7 @@ void release_terminal();
 // terminal shows; called whenever that changes.
 void prepare_restore(const ScreenCells& shown, TerminalSize size);
 
-// The signal mask to wait with: the job signals let in.
+// The signal mask to wait with: the job signals let in; nullptr before start.
 const sigset_t* wait_mask();
 
 // What the job signals asked for since the last call.
@@ -39,12 +39,15 @@ struct JobRequests {
     bool take_over;  // resumed or resized: take the terminal over again
 };
 
-// Lets in a job signal that is pending, then returns what the job signals
-// asked for since the last call, and forgets it.
-JobRequests take_job_requests();
+// Returns what the job signals asked for since the last call, and forgets
+// it. After a wait that found a descriptor ready (ready_found), a job signal
+// may still be pending, blocked: it is let in first.
+JobRequests take_job_requests(bool ready_found);
 
 // Stops the program as a job does on Ctrl-Z, and returns once it is resumed;
-// at once when the kernel discards the stop (an orphaned process group).
+// at once when the kernel discards the stop (an orphaned process group). The
+// resume and a resize during the stop are taken here, so that no wait acts
+// on them again: the caller takes the terminal over afresh.
 void stop_as_job();
 
 }  // namespace Signals

@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <string>
+
 #include "dial_fixture.h"
 #include "editions.h"
 #include "pty_harness.h"
@@ -211,7 +214,8 @@ TEST(TerminalGivenBack, CtrlCIgnoredByTheCallerStaysIgnored) {
 }
 
 // Ctrl-Z gives the terminal back and stops; on resume the program takes it
-// over again and repaints the whole screen. Stopped once more and then sent
+// over again and repaints the whole screen, once (on a slow line a frame
+// takes more than a minute). Stopped once more and then sent
 // SIGTERM and SIGCONT, as the shell's kill %1 does, it ends by the signal at
 // once, without taking the terminal again.
 TEST(TerminalGivenBack, WhileStoppedByCtrlZ) {
@@ -233,10 +237,19 @@ TEST(TerminalGivenBack, WhileStoppedByCtrlZ) {
     };
 
     ASSERT_NO_FATAL_FAILURE(stop_with_ctrl_z());
+    const std::size_t resumed_at = session.output.size();
     ASSERT_EQ(kill(session.program, SIGCONT), 0);
     ASSERT_TRUE(wait_row_is(session, 4, first_dial_line(edition20)));
     EXPECT_TRUE(wait_row_is(session, 1, title_bar(edition20)));
     EXPECT_NE(stty_settings(session).find("-icanon"), std::string::npos);
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+         std::chrono::steady_clock::now() < until;)
+        pump(session, 100);
+    const std::string since_resume = session.output.substr(resumed_at);
+    int clears = 0;
+    for (std::size_t at = since_resume.find("\x1b[2J"); at != std::string::npos; at = since_resume.find("\x1b[2J", at + 1))
+        ++clears;
+    EXPECT_EQ(clears, 1) << "clears after the resume";
     // Keys are taken one at a time again, without Enter.
     send_keys(session, "n");
     ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Bob Sample'"));

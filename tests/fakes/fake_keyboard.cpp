@@ -1,8 +1,11 @@
 // Scripted keyboard of the stand-ins: codes, and waits that move the clock.
+// The screen is presented nowhere: the tests read the screen model.
 #include <cstddef>
 
+#include "display.h"
 #include "fakes.h"
 #include "keyboard.h"
+#include "wait.h"
 
 namespace {
 std::vector<int> script;
@@ -83,8 +86,10 @@ int Keyboard::read_key() {
     return ended ? key_input_ended : script[next_entry++];
 }
 
+void Display::present() {}
+
 // The deadline is the real clock's; this clock moves only here, as a wait passes.
-void Keyboard::wait_for_key_until(long) {
+void Wait::for_key_until(long) {
     look();
     if (!key_next()) pass_wait();
 }

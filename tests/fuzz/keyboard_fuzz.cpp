@@ -22,6 +22,7 @@
 #include "clock.h"
 #include "key_streams.h"
 #include "keyboard.h"
+#include "wait.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void spend_until(long deadline_ns, std::vector<int>& codes) {
     for (;;) {
         if (take_waiting(codes)) fail("the input ended before the writing end was closed");
         if (monotonic_ns() >= deadline_ns) return;
-        Keyboard::wait_for_key_until(deadline_ns);
+        Wait::for_key_until(deadline_ns);
     }
 }
 
@@ -78,7 +79,7 @@ bool pipe_empty(int read_end) {
 // were waiting first: it reads only when none is.
 void let_keyboard_read(std::vector<int>& codes) {
     if (take_waiting(codes)) fail("the input ended before the writing end was closed");
-    Keyboard::wait_for_key_until(monotonic_ns());
+    Wait::for_key_until(monotonic_ns());
 }
 
 // A pause longer than the key wait, as the keyboard sees it: counted from
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const long end_deadline_ns = monotonic_ns() + end_told_within_ns;
     while (!take_waiting(codes)) {
         if (monotonic_ns() >= end_deadline_ns) fail("the end of input was not told");
-        Keyboard::wait_for_key_until(end_deadline_ns);
+        Wait::for_key_until(end_deadline_ns);
     }
     for (int i = 0; i < reads_after_end; ++i)
         if (Keyboard::key_waiting() == 0 || Keyboard::read_key() != key_input_ended)

@@ -17,11 +17,24 @@
 #include "clock.h"
 #include "keyboard.h"
 #include "terminal.h"
+#include "wait.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 using Stopwatch = std::chrono::steady_clock;
+
+// The character set the keys are typed in.
+const Charset& utf8() {
+    static const Charset charset = charset_named("UTF-8");
+    return charset;
+}
+
+// The next key code, waiting for one as the dialogues do.
+int next_key() {
+    while (Keyboard::key_waiting() == 0) Wait::for_key_until(monotonic_ns() + second_ns);
+    return Keyboard::read_key();
+}
 
 // Each test types into a fresh pipe that the keyboard reads; the screen goes
 // to /dev/null.
@@ -35,7 +48,7 @@ struct KeyboardTest : testing::Test {
         }();
         (void)terminal_started;
         ASSERT_EQ(pipe(keys), 0);
-        Keyboard::start(keys[0], charset_named("UTF-8"));
+        Keyboard::start(keys[0], utf8());
     }
     void TearDown() override {
         close(keys[0]);
@@ -58,7 +71,7 @@ long elapsed_ms(Stopwatch::time_point start) {
 TEST_F(KeyboardTest, LoneEscapeIsTakenPromptly) {
     type("\x1b");
     Stopwatch::time_point start = Stopwatch::now();
-    EXPECT_EQ(Keyboard::read_key(), key_esc);
+    EXPECT_EQ(next_key(), key_esc);
     // The rest of a sequence is waited for briefly; a key held for seconds is broken.
     EXPECT_LT(elapsed_ms(start), 1000);
 }
@@ -74,7 +87,7 @@ TEST_F(KeyboardTest, SequenceSplitByAShortPauseIsOneKey) {
         type("OP");
     });
     std::vector<int> codes;
-    for (int i = 0; i < 4; ++i) codes.push_back(Keyboard::read_key());
+    for (int i = 0; i < 4; ++i) codes.push_back(next_key());
     typist.join();
     EXPECT_EQ(codes, (std::vector<int>{0, 72, 0, 59}));  // Up, then F1
 }
@@ -95,7 +108,7 @@ TEST_F(KeyboardTest, BurstBeyondTheRingKeepsEveryCodeInOrder) {
     }
     type(burst);
     std::vector<int> codes;
-    while (codes.size() < expected.size()) codes.push_back(Keyboard::read_key());
+    while (codes.size() < expected.size()) codes.push_back(next_key());
     EXPECT_EQ(codes, expected);
     EXPECT_EQ(Keyboard::key_waiting(), 0);
 }
@@ -105,11 +118,11 @@ TEST_F(KeyboardTest, BurstBeyondTheRingKeepsEveryCodeInOrder) {
 TEST_F(KeyboardTest, EndOfInputIsNoKey) {
     type("n\x1b");
     end_input();
-    EXPECT_EQ(Keyboard::read_key(), 'n');
-    EXPECT_EQ(Keyboard::read_key(), key_esc);
+    EXPECT_EQ(next_key(), 'n');
+    EXPECT_EQ(next_key(), key_esc);
     for (int i = 0; i < 3; ++i) {
         EXPECT_NE(Keyboard::key_waiting(), 0);
-        EXPECT_EQ(Keyboard::read_key(), key_input_ended);
+        EXPECT_EQ(next_key(), key_input_ended);
     }
 }
 
@@ -118,7 +131,7 @@ TEST_F(KeyboardTest, EndOfInputIsNoKey) {
 // set long (ESCDELAY) so that a loaded machine cannot blur the two.
 TEST_F(KeyboardTest, CarriageReturnAndLineFeedAreOneEnterUnlessApart) {
     setenv("ESCDELAY", "300", 1);
-    Keyboard::start(keys[0], charset_named("UTF-8"));
+    Keyboard::start(keys[0], utf8());
     unsetenv("ESCDELAY");
     for (int pause_ms : {10, 600}) {
         SCOPED_TRACE(pause_ms);
@@ -128,7 +141,7 @@ TEST_F(KeyboardTest, CarriageReturnAndLineFeedAreOneEnterUnlessApart) {
             type("\nq");
         });
         std::vector<int> codes;
-        do codes.push_back(Keyboard::read_key());
+        do codes.push_back(next_key());
         while (codes.back() != 'q');
         typist.join();
         const std::vector<int> expected = pause_ms < 300 ? std::vector<int>{13, 'q'} : std::vector<int>{13, 13, 'q'};
@@ -150,7 +163,7 @@ TEST_F(KeyboardTest, APasteOutlastsTheKeyWaitButNotALostEndMarker) {
         end_input();
     });
     std::vector<int> codes;
-    do codes.push_back(Keyboard::read_key());
+    do codes.push_back(next_key());
     while (codes.size() < 7 && codes.back() != key_input_ended);
     typist.join();
     EXPECT_EQ(codes, (std::vector<int>{key_paste, key_paste + '1', key_paste + '2', 'y', key_paste,
@@ -164,7 +177,7 @@ TEST_F(KeyboardTest, LongStringLeavesNoKey) {
         end_input();
     });
     int keys_before = 0;
-    for (int key = Keyboard::read_key(); key != 'y' && key != key_input_ended; key = Keyboard::read_key())
+    for (int key = next_key(); key != 'y' && key != key_input_ended; key = next_key())
         ++keys_before;
     typist.join();
     EXPECT_EQ(keys_before, 0);
@@ -173,7 +186,7 @@ TEST_F(KeyboardTest, LongStringLeavesNoKey) {
 // Milliseconds from start until the keyboard's wait returned.
 long wait_for_key_ms() {
     Stopwatch::time_point start = Stopwatch::now();
-    while (Keyboard::key_waiting() == 0) Keyboard::wait_for_key_until(Clock::end_of_second(Clock::now()));
+    while (Keyboard::key_waiting() == 0) Wait::for_key_until(Clock::end_of_second(Clock::now()));
     return elapsed_ms(start);
 }
 
@@ -184,7 +197,7 @@ TEST_F(KeyboardTest, WaitWakesOnAKey) {
     });
     long waited = wait_for_key_ms();
     typist.join();
-    EXPECT_EQ(Keyboard::read_key(), 'y');
+    EXPECT_EQ(next_key(), 'y');
     EXPECT_GE(waited, 50);
     EXPECT_LT(waited, 2000);
 }
@@ -214,7 +227,7 @@ TEST_F(KeyboardTest, WaitWakesWhenTheSecondReadIsOver) {
             reading = Clock::now();
             clock_gettime(CLOCK_REALTIME, &after);
         } while (before.tv_sec != after.tv_sec);
-        Keyboard::wait_for_key_until(Clock::end_of_second(reading));
+        Wait::for_key_until(Clock::end_of_second(reading));
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         EXPECT_EQ(now.tv_sec, before.tv_sec + 1);
@@ -231,12 +244,12 @@ TEST(KeyboardReadError, IsTheEndOfInput) {
     close(pair[1]);  // with a byte unread: the other end reads ECONNRESET
     const int directory = open("/", O_RDONLY);
     for (int fd : {pair[0], directory}) {
-        Keyboard::start(fd, charset_named("UTF-8"));
+        Keyboard::start(fd, utf8());
         alarm(10);  // a wait that spins on the error never returns: the alarm ends the test
-        Keyboard::wait_for_key_until(monotonic_ns() + second_ns);
+        Wait::for_key_until(monotonic_ns() + second_ns);
         alarm(0);
         ASSERT_NE(Keyboard::key_waiting(), 0) << "the wait for descriptor " << fd << " went on";
-        EXPECT_EQ(Keyboard::read_key(), key_input_ended);
+        EXPECT_EQ(next_key(), key_input_ended);
         close(fd);
     }
 }
