@@ -119,6 +119,7 @@ bool send_pending() {
         if (outcome.error == EAGAIN) return false;
         if (outcome.error != 0) {
             terminal.output_gone = true;
+            WidthProbe::note_output_dropped();
             break;
         }
     }
@@ -135,6 +136,7 @@ void drain_output() {
         if (output_stalled()) {
             terminal.pending.clear();
             terminal.sent = 0;
+            WidthProbe::note_output_dropped();
             return;
         }
         pollfd out{terminal.output_fd, POLLOUT, 0};

@@ -60,6 +60,10 @@ void WidthProbe::note_output_taken(long long taken) {
     stage = gone_out;
 }
 
+void WidthProbe::note_output_dropped() {
+    if (stage == on_its_way) stage = not_wanted;
+}
+
 bool WidthProbe::waits_to_go_out() { return stage == on_its_way; }
 
 bool WidthProbe::answer_awaited() {

@@ -40,6 +40,10 @@ void append(ShownTerminal& terminal, const ScreenCells& now, std::string& out, l
 // probe has gone out once it has taken those up to the request.
 void note_output_taken(long long taken);
 
+// Notes that output the terminal had not taken was dropped: a probe among it
+// never goes out, and no answer is awaited.
+void note_output_dropped();
+
 // True while the probe is sent to the terminal but has not gone out to it yet.
 bool waits_to_go_out();
 
