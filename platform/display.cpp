@@ -88,6 +88,7 @@ bool send_pending() {
         if (outcome.error == EAGAIN) return false;
         if (outcome.error != 0) {
             display.gone = true;
+            WidthProbe::note_output_dropped();
             break;
         }
     }
@@ -104,6 +105,7 @@ void drain_output() {
         if (output_stalled()) {
             display.pending.clear();
             display.sent = 0;
+            WidthProbe::note_output_dropped();
             return;
         }
         pollfd out{display.output.fd, POLLOUT, 0};

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "clock.h"
 #include "width_probe.h"
@@ -159,6 +158,10 @@ void Keyboard::start(int input_fd, const Charset& charset, SignalBytes signal_by
     keyboard.paste_pause_ns = std::max(shortest_paste_pause_ns, keyboard.escape_time_ns);
     decoder_take_signal_bytes(keyboard.decoder, signal_bytes);
     if (input_fd < 0) keyboard.ended = true;
+}
+
+void Keyboard::take_signal_bytes(SignalBytes signal_bytes) {
+    decoder_take_signal_bytes(keyboard.decoder, signal_bytes);
 }
 
 int Keyboard::input() { return keyboard.fd; }

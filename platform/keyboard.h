@@ -18,6 +18,9 @@ namespace Keyboard {
 // must outlive the reading), with the terminal's signal keys.
 void start(int input_fd, const Charset& charset, SignalBytes signal_bytes = {});
 
+// Takes the terminal's signal keys anew: after a stop, stty may have changed them.
+void take_signal_bytes(SignalBytes signal_bytes);
+
 // The descriptor the keys are read from.
 int input();
 

@@ -14,6 +14,7 @@
 #include "clock.h"
 #include "display.h"
 #include "keyboard.h"
+#include "raw_mode.h"
 #include "signals.h"
 #include "terminal.h"
 #include "width_probe.h"
@@ -85,11 +86,9 @@ void settle_when_due(long settle_ns) {
     if (settle_ns != 0 && monotonic_ns() >= settle_ns) Keyboard::settle();
 }
 
-// Reads what the input holds, and acts on a signal key typed in it; before
-// one that ends the program, what the shell must not get is read.
-void read_keys() {
-    Keyboard::read_input();
-    if (!Keyboard::signal_key_typed()) return;
+// Acts on a signal key typed; before one that ends the program, what the
+// shell must not get is read.
+void act_on_signal_key() {
     if (Keyboard::signal_key_ends_program()) Wait::drop_what_the_shell_must_not_get();
     Keyboard::act_on_signal_key();
 }
@@ -97,20 +96,26 @@ void read_keys() {
 }  // namespace
 
 // While the keyboard holds what more may follow, the wait ends when it is to
-// be settled, if that is sooner, and settles it then.
+// be settled, if that is sooner, and settles it then. A signal key typed is
+// acted on before the wait goes on, wherever it was decoded.
 void Wait::for_key_until(long deadline_ns) {
     while (Keyboard::key_waiting() == 0) {
+        if (Keyboard::signal_key_typed()) {
+            act_on_signal_key();
+            continue;
+        }
         const long settle_ns = Keyboard::settle_at_ns();
         const long until = settle_ns != 0 && settle_ns < deadline_ns ? settle_ns : deadline_ns;
         const Outcome outcome = wait_readable(Keyboard::input(), until);
         if (outcome == Outcome::stop_requested) {
             drop_what_the_shell_must_not_get();
             Terminal::stop_and_resume();
+            Keyboard::take_signal_bytes(RawMode::signal_bytes());  // stty may have changed them
             return;
         }
         if (outcome == Outcome::taken_over) return;
         if (outcome == Outcome::input_ready) {
-            read_keys();
+            Keyboard::read_input();
             continue;
         }
         settle_when_due(settle_ns);

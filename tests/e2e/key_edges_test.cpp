@@ -139,7 +139,7 @@ TEST(SignalKeys, AreTextInAPasteAndSignalsWhenTyped) {
     ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Bob Sample'"));
     EXPECT_NE(stty_settings(session).find("-isig"), std::string::npos) << "the signal keys act on a paste";
 
-    send_keys(session, "\x1c");
+    send_keys(session, std::string(20, 'n') + "\x1c");  // after more keys than are decoded at once
     ASSERT_TRUE(wait_exit(session));
     EXPECT_TRUE(killed_by(session, SIGQUIT));
     EXPECT_TRUE(terminal_given_back(session));
