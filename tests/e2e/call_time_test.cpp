@@ -2,11 +2,17 @@
 // at once, a countdown that arrives, one after a time ended by CR LF, a time
 // pasted and a countdown given up by a paste, one given up by a key, one
 // whose process was stopped across the requested second, and one across
-// midnight.
+// midnight; and what a countdown second costs the system.
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "dial_fixture.h"
 #include "editions.h"
@@ -95,6 +101,54 @@ TEST(CallTime, APasteIsTypedAtThePromptAndGivesUpTheCountdown) {
     ASSERT_TRUE(wait_exit(session));
     EXPECT_TRUE(exited_with(session, 4));
     EXPECT_EQ(trimmed_row(session.screen, 17), "Error exit (ERRORLEVEL=4)");
+}
+
+// The system calls the program makes over a while, one line each as strace
+// attached to it writes them; none when strace is not there or may not attach.
+std::vector<std::string> traced_calls(PtySession& session, int milliseconds) {
+    char path[] = "/tmp/ringwait-trace-XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0) return {};
+    close(file);
+    const std::string pid = std::to_string(session.program);
+    const pid_t tracer = fork();
+    if (tracer == 0) {
+        execlp("strace", "strace", "-qq", "-p", pid.c_str(), "-o", path, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < until) pump(session, 50);
+    kill(tracer, SIGINT);
+    waitpid(tracer, nullptr, 0);
+    std::vector<std::string> calls;
+    std::ifstream trace(path);
+    for (std::string line; std::getline(trace, line);)
+        if (line.rfind("+++", 0) != 0 && line.rfind("---", 0) != 0) calls.push_back(line);
+    unlink(path);
+    return calls;
+}
+
+// A second of the countdown costs two system calls: the write of what changed
+// and the one wait. Each thing more asked of the kernel would be paid every
+// second of a countdown that may last a day.
+TEST(CallTime, ACountdownSecondIsOneWriteAndOneWait) {
+    TempDir dir;
+    PtySession session(sample_run(dir, edition20));
+    ASSERT_NO_FATAL_FAILURE(reach_time_prompt(session, edition20));
+    send_keys(session, time_of_day_in(3600) + "\r");
+    ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: 0000"));
+    settle(session);
+    const std::vector<std::string> calls = traced_calls(session, 3500);
+    long waits = 0;
+    for (const std::string& call : calls)
+        if (call.rfind("ppoll(", 0) == 0 || call.rfind("restart_syscall(", 0) == 0) ++waits;
+    if (waits == 0) GTEST_SKIP() << "strace is not there or may not attach";
+    EXPECT_GE(waits, 3);
+    std::string listed;
+    for (const std::string& call : calls) listed += call.substr(0, 60) + "\n";
+    EXPECT_LE(static_cast<long>(calls.size()), 2 * waits + 1) << listed;
+    send_keys(session, "x");
+    ASSERT_TRUE(wait_exit(session));
 }
 
 // A key during the countdown ends the run; the error text comes out in bright
