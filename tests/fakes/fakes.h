@@ -1,6 +1,7 @@
-// Stand-ins for the keyboard, clock, directory search, dial file calls and
-// program end, linked in place of the real ones into the unit tests and the
-// whole-run fuzz target. The screen model is the real one.
+// Stand-ins for the keyboard and the wait for a key, clock, directory search,
+// dial file calls and program end, linked in place of the real ones into the
+// unit tests and the whole-run fuzz target. The screen model is the real one;
+// presenting it does nothing, as the tests read the model.
 #pragma once
 
 #include <cstddef>
