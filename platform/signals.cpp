@@ -1,11 +1,11 @@
 // The signals. Those whose default ends the process end it at once, wherever
 // the program is: the handler puts the terminal's input modes back first, then
-// writes the restore bytes prepared after the last flush, and dies by the
+// writes the restore bytes prepared after the last frame, and dies by the
 // signal it got. All it does is async-signal-safe, and its own writes raise
 // no signal: a broken pipe under them is ignored, so it cannot die of that
 // instead. Those that stop, resume or resize the program are only noted; they
-// are blocked except inside the terminal's one wait (ppoll), where the screen
-// model can be used.
+// are blocked except inside the one wait's ppoll (platform/wait), where the
+// screen model can be used.
 #include "signals.h"
 
 #include <poll.h>

@@ -1,6 +1,6 @@
 // The signals that end, stop, resume or resize the program. The terminal
-// tells this module what to give back while it holds the terminal, and acts
-// on the job signals inside its one wait.
+// tells this module what to give back while it holds the terminal; the one
+// wait (platform/wait) acts on the job signals.
 #pragma once
 
 #include <signal.h>

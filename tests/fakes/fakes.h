@@ -50,7 +50,7 @@ void fake_clock_set(int year, int month, int day, int hour, int minute, int seco
 void fake_clock_set_seconds(std::int64_t seconds);
 void fake_clock_tick_steps(std::vector<long> steps);
 // Moves the clock on by the next tick step, or by seconds once the steps have
-// run out; the keyboard's waits call it.
+// run out; the waits for a key call it.
 void fake_clock_tick(long seconds);
 void fake_clock_advance(long seconds);
 // The clock's readings since it was set, in order: 't' for Clock::now (the

@@ -183,7 +183,7 @@ TEST_F(KeyboardTest, LongStringLeavesNoKey) {
     EXPECT_EQ(keys_before, 0);
 }
 
-// Milliseconds from start until the keyboard's wait returned.
+// Milliseconds from start until the wait for a key returned.
 long wait_for_key_ms() {
     Stopwatch::time_point start = Stopwatch::now();
     while (Keyboard::key_waiting() == 0) Wait::for_key_until(Clock::end_of_second(Clock::now()));
