@@ -25,6 +25,7 @@ constexpr DirectoryLayout layout_r20 = {
     .script_pattern = "*.ASP",
     .no_files_text = "No .ASP files found",
     .release_name = "2.0",
+    .program_name = "ringwait20",
     .too_large_size = 0,
 };
 
@@ -44,6 +45,7 @@ constexpr DirectoryLayout layout_r11 = {
     .script_pattern = "*.CMD",
     .no_files_text = "No .CMD files found",
     .release_name = "1.1",
+    .program_name = "ringwait11",
     .too_large_size = layout_r20.image_size,  // a Release 2.0 file
 };
 

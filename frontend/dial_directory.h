@@ -24,6 +24,7 @@ struct DirectoryLayout {
     const char* script_pattern;
     const char* no_files_text;
     const char* release_name;   // "2.0" or "1.1", for the wrong-release message
+    const char* program_name;   // the edition that takes files of this layout
     std::size_t too_large_size; // a file this long belongs to a later release; 0 if none
 };
 
