@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ambiguous_width.h"
 #include "glyph_chart.h"
 #include "renderer_checks.h"
 #include "same_bytes.h"
@@ -53,11 +54,12 @@ VTermScreenCell cell_at(const VtermScreen& vt, int row, int column) {
 
 char32_t character_of(const VTermScreenCell& cell) { return cell.chars[0] == 0 ? U' ' : cell.chars[0]; }
 
-void make_utf8_chart(SetChart& chart) {
+void make_utf8_chart(SetChart& chart, bool wide) {
     chart.utf8 = true;
     for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<unsigned char>(code);
         chart.shows[code] = no_character;
-        chart.expected[code] = chart_glyph(static_cast<unsigned char>(code));
+        chart.expected[code] = wide && of_ambiguous_width(chart_glyph(c)) ? chart_look_alike(c) : chart_glyph(c);
     }
 }
 

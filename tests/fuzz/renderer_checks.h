@@ -42,8 +42,9 @@ struct SetChart {
     char32_t expected[256];  // a blank may also show as a no-break space in a one-byte set
 };
 
-// The chart of a UTF-8 terminal.
-void make_utf8_chart(SetChart& chart);
+// The chart of a UTF-8 terminal; with wide set, of one that draws the glyphs
+// of ambiguous width two cells wide, and so gets their ASCII look-alikes.
+void make_utf8_chart(SetChart& chart, bool wide);
 
 // The chart of a one-byte set by its codeset name: each glyph the set has
 // among its bytes 0xA0-0xFF as that, each other as its ASCII look-alike.

@@ -2,10 +2,11 @@
 // of any bytes, moves, colours, clears, the cursor) change the screen model;
 // at fuzzed points the real renderer sends what changed, with the colours in
 // effect kept from one flush to the next, and libvterm plays it. The terminal
-// is a UTF-8 one, or one in the one-byte set of any locale Debian offers.
-// Its screen must then show every cell as the chart of its set says (the code
-// page's glyph, glyph_chart.h, where the set has it, else its ASCII
-// look-alike) in the cell's colours, and the cursor
+// is a UTF-8 one, one that draws the glyphs of ambiguous width two cells
+// wide, or one in the one-byte set of any locale Debian offers. Its screen
+// must then show every cell as the chart of its set says (the code page's
+// glyph, glyph_chart.h, where the set has it and the terminal draws it one
+// cell wide, else its ASCII look-alike) in the cell's colours, and the cursor
 // as the model has it; the output must hold no control byte but those of the
 // control sequences, no C1 control (in a one-byte set no byte 0x80-0x9F), and
 // in a one-byte set exactly one byte of the set per cell, read with iconv
@@ -170,28 +171,30 @@ struct TerminalSet {
     SetChart chart;
 };
 
-// The set of the terminal kind: 0 UTF-8, 1 on the one-byte sets. Each is made once.
+// The set of the terminal kind: 0 UTF-8, 1 UTF-8 drawing the glyphs of
+// ambiguous width two cells wide, 2 on the one-byte sets. Each is made once.
 const TerminalSet& terminal_set(int kind) {
-    static TerminalSet sets[1 + one_byte_count];
-    static bool made[1 + one_byte_count];
+    static TerminalSet sets[2 + one_byte_count];
+    static bool made[2 + one_byte_count];
     TerminalSet& set = sets[kind];
     if (made[kind]) return set;
-    if (kind < 1) {
+    if (kind < 2) {
         set.charset = charset_named("UTF-8");
-        make_utf8_chart(set.chart);
+        set.charset.wide_ambiguous = kind == 1;
+        make_utf8_chart(set.chart, kind == 1);
     } else {
-        set.charset = charset_named(one_byte_sets[kind - 1]);
-        make_one_byte_chart(set.chart, one_byte_sets[kind - 1]);
+        set.charset = charset_named(one_byte_sets[kind - 2]);
+        make_one_byte_chart(set.chart, one_byte_sets[kind - 2]);
     }
     made[kind] = true;
     return set;
 }
 
-// A terminal kind from one byte: UTF-8 for half of them, and each one-byte
-// set for the rest in turn.
+// A terminal kind from one byte: UTF-8 for three eighths of them, the wide
+// kind for one eighth, and each one-byte set for the rest in turn.
 int fuzzed_kind(FuzzedDataProvider& input) {
     const int pick = input.ConsumeIntegralInRange<int>(0, 63);
-    return pick < 32 ? 0 : 1 + (pick - 32) % one_byte_count;
+    return pick < 24 ? 0 : pick < 32 ? 1 : 2 + (pick - 32) % one_byte_count;
 }
 
 }  // namespace
