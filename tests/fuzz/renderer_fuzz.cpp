@@ -153,15 +153,16 @@ TerminalSize fuzzed_size(FuzzedDataProvider& input) {
     return {rows, input.ConsumeIntegralInRange<int>(1, 120)};
 }
 
-// The one-byte sets drawn in: that of every locale Debian offers (the
-// locales package's list) whose set is not UTF-8, by the name the locale
-// gives it, and ASCII, the C locale's.
+// The one-byte sets drawn in, by the names locales give them: that of every
+// locale Debian offers (the locales package's list) whose set is not UTF-8,
+// ASCII (the C locale's), and the PC's own code pages 437 and 850, in which
+// a locale can be made.
 constexpr const char* one_byte_sets[] = {
-    "ANSI_X3.4-1968", "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-5", "ISO-8859-6", "ISO-8859-7",
+    "ANSI_X3.4-1968", "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-5",  "ISO-8859-6",  "ISO-8859-7",
     "ISO-8859-8",     "ISO-8859-9",  "ISO-8859-10", "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "KOI8-R",
-    "KOI8-U",         "KOI8-T",      "CP1251",      "CP1255",      "PT154",      "RK1048",     "TIS-620",
-    "GEORGIAN-PS",    "ARMSCII-8",   "EUC-JP",      "EUC-KR",      "EUC-TW",     "GB2312",     "GBK",
-    "GB18030",        "BIG5",        "BIG5-HKSCS",
+    "KOI8-U",         "KOI8-T",      "CP1251",      "CP1255",      "PT154",       "RK1048",      "TIS-620",
+    "GEORGIAN-PS",    "ARMSCII-8",   "EUC-JP",      "EUC-KR",      "EUC-TW",      "GB2312",      "GBK",
+    "GB18030",        "BIG5",        "BIG5-HKSCS",  "IBM437",      "IBM850",
 };
 constexpr int one_byte_count = static_cast<int>(std::size(one_byte_sets));
 
@@ -193,9 +194,10 @@ const TerminalSet& terminal_set(int kind) {
 // A terminal kind from one byte: UTF-8 for three eighths of them, the wide
 // kind for one eighth, and each one-byte set for the rest in turn.
 int fuzzed_kind(FuzzedDataProvider& input) {
-    const int pick = input.ConsumeIntegralInRange<int>(0, 63);
-    return pick < 24 ? 0 : pick < 32 ? 1 : 2 + (pick - 32) % one_byte_count;
+    const int pick = input.ConsumeIntegral<std::uint8_t>();
+    return pick < 96 ? 0 : pick < 128 ? 1 : 2 + (pick - 128) % one_byte_count;
 }
+static_assert(one_byte_count <= 128, "every one-byte set has a value of the byte");
 
 }  // namespace
 
