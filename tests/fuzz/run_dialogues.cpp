@@ -232,7 +232,7 @@ void count_down(Run& run, std::int64_t target) {
         s.move(base_row + 2, 1);
         s.write(line);
         if (due || run.keys.key_waiting()) break;
-        run.keys.wait();
+        pass_wait(run);
     }
     draw_panel(run, bright_white);
     s.move(base_row + 4, 1);
