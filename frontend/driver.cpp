@@ -90,11 +90,9 @@ void draw_frame(const DirectoryLayout& layout) {
 // open through.
 bool usable(const DialFile::Identity& identity) { return identity.regular && identity.write_permitted; }
 
-// True when the file's size fits the edition: at least the image, and for an
-// edition that has a later release after it, shorter than that release's files.
+// True when the file's size is that of the edition's release.
 bool size_fits(const DialFile::Identity& identity, const DirectoryLayout& layout) {
-    auto size = static_cast<std::size_t>(identity.size);
-    return size >= layout.image_size && (layout.too_large_size == 0 || size < layout.too_large_size);
+    return layout_for_size(static_cast<std::size_t>(identity.size)) == &layout;
 }
 
 // Closes the file, which is then released whatever the result: on Linux even
