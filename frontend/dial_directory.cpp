@@ -26,7 +26,6 @@ constexpr DirectoryLayout layout_r20 = {
     .no_files_text = "No .ASP files found",
     .release_name = "2.0",
     .program_name = "ringwait20",
-    .too_large_size = 0,
 };
 
 constexpr DirectoryLayout layout_r11 = {
@@ -46,10 +45,15 @@ constexpr DirectoryLayout layout_r11 = {
     .no_files_text = "No .CMD files found",
     .release_name = "1.1",
     .program_name = "ringwait11",
-    .too_large_size = layout_r20.image_size,  // a Release 2.0 file
 };
 
 static_assert(layout_r20.image_size <= largest_image_size && layout_r11.image_size <= largest_image_size);
+
+const DirectoryLayout* layout_for_size(std::size_t size) {
+    if (size >= layout_r20.image_size) return &layout_r20;
+    if (size >= layout_r11.image_size) return &layout_r11;
+    return nullptr;
+}
 
 namespace {
 

@@ -16,6 +16,7 @@
 
 #include "dial_directory.h"
 #include "dial_file.h"
+#include "dial_file_check.h"
 #include "slot_text.h"
 #include "write_out.h"
 
@@ -82,8 +83,8 @@ std::string about_file(std::string_view before, const char* path, std::string_vi
 
 // Refuses the file, naming what could not be done and why (-1: the file ended first).
 [[noreturn]] void file_failure(const char* doing, const char* path, int error) {
-    const char* reason = error < 0 ? "the file ended early" : std::strerror(error);
-    fail(refused_status, about_file(std::string(doing) + " ", path, std::string(": ") + reason + "."));
+    fail(refused_status,
+         about_file(std::string(doing) + " ", path, std::string(": ") + dial_file_error_text(error) + "."));
 }
 
 // Refuses a bad argument.
@@ -181,35 +182,18 @@ SlotRequest parse_arguments(int argc, char** argv) {
     return request;
 }
 
-// The dial file, open for reading, with what the system said of it after the open.
-struct SlotFile {
-    int fd;
-    DialFile::Identity opened;
-};
-
-// Refuses anything but a regular file.
-[[noreturn]] void not_regular(const char* path) {
-    fail(refused_status, about_file("", path, " is not a regular file."));
-}
-
-// Opens the dial file read only. Anything but a regular file is refused, and
-// its kind is looked at before the open, so no device or FIFO is opened; then
-// again after, in case the path changed between.
-SlotFile open_dial_file(const char* path) {
-    DialFile::Identity named{};
-    if (retry_interrupted([&] { return DialFile::identify_path(path, named); }) != 0)
-        file_failure("cannot open", path, errno);
-    if (!named.regular) not_regular(path);
-    SlotFile file{retry_interrupted([&] { return DialFile::open_read_only(path); }), {}};
-    if (file.fd < 0) file_failure("cannot open", path, errno);
-    if (retry_interrupted([&] { return DialFile::identify(file.fd, file.opened); }) != 0 || !file.opened.regular)
-        not_regular(path);
+// Opens the dial file read only; anything but a regular file is refused, and
+// never opened.
+CheckedDialFile open_for_reading(const char* path) {
+    CheckedDialFile file = open_dial_file(path, DialFile::Access::read_only);
+    if (file.fault == DialFileFault::unreachable) file_failure("cannot open", path, file.error);
+    if (file.fault != DialFileFault::none) fail(refused_status, about_file("", path, " is not a regular file."));
     return file;
 }
 
 // The layout to read the open file with: the one forced, or the one its size
 // tells. A file too short for it is refused.
-const DirectoryLayout& layout_of_file(const SlotFile& file, const SlotRequest& request) {
+const DirectoryLayout& layout_of_file(const CheckedDialFile& file, const SlotRequest& request) {
     auto size = static_cast<std::size_t>(file.opened.size);
     std::string size_text = std::to_string(size) + " bytes";
     if (request.layout == nullptr) {
@@ -257,7 +241,7 @@ std::string requested_text(const DialDirectory& directory, const SlotRequest& re
 int main(int argc, char** argv) {
     output_charset = charset_of_locale();
     SlotRequest request = parse_arguments(argc, argv);
-    SlotFile file = open_dial_file(request.path);
+    CheckedDialFile file = open_for_reading(request.path);
     const DirectoryLayout& layout = layout_of_file(file, request);
     DialDirectory& directory = DialDirectory::obtain(layout);
     if (int error = directory.load(file.fd); error != 0) file_failure("cannot read", request.path, error);

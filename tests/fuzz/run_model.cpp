@@ -193,7 +193,7 @@ bool write_back(Run& run, FileCalls& calls, const unsigned char* slot) {
     const EditionFacts& e = run.e;
     const int row = std::max(6, run.screen.row + 1);
     if (!calls.succeeds(FileStep::identify_path)) {
-        refuse(run, row, "PROCOMM dial file '", "' was replaced or cut short while the program ran.");
+        refuse(run, row, "PROCOMM dial file '", "' was replaced or changed size while the program ran.");
         return false;
     }
     for (std::size_t done = 0; done < e.entry;) {
