@@ -12,6 +12,7 @@
 
 #include "cp437.h"
 #include "terminal_output.h"
+#include "width_probe.h"
 #include "vterm_screen.h"
 
 namespace {
@@ -375,7 +376,9 @@ TEST(TerminalOutput, TheWidthProbeAsksAndLeavesNoTrace) {
         std::string out;
         render_changes(terminal, now, out);
         const std::size_t frame_end = out.size();
-        ASSERT_TRUE(render_width_probe(terminal, now, out));
+        WidthProbe::start(true);
+        WidthProbe::append(terminal, now, out, 0);
+        ASSERT_TRUE(WidthProbe::waits_to_go_out());
         const std::string request = "\x1b[2;1H\xe2\x95\x90\x1b[6n";
         ASSERT_EQ(out.substr(frame_end, request.size()), request);
         out.replace(frame_end + 6, 3, drawn_as);
@@ -393,7 +396,9 @@ TEST(TerminalOutput, TheWidthProbeAsksAndLeavesNoTrace) {
     for (TerminalSize size : {TerminalSize{1, 80}, TerminalSize{25, 2}}) {
         ShownTerminal terminal = terminal_showing(now, false, size);
         std::string out;
-        EXPECT_FALSE(render_width_probe(terminal, now, out));
+        WidthProbe::start(true);
+        WidthProbe::append(terminal, now, out, 0);
+        EXPECT_FALSE(WidthProbe::answer_awaited());
         EXPECT_EQ(out, "");
     }
 }
