@@ -284,6 +284,10 @@ def key_seeds():
         "answers-f3": key_seed(False, (A, dict(form=2, modifier=2)), (A, dict(form=2, modifier=3)), (A, dict(form=3)),
                                (A, dict(form=0))),
         "answers-malformed": key_seed(True, *[(A, dict(form=form)) for form in (4, 5, 6, 7)], (P, dict(pieces=[b"\x1b[2;3R"]))),
+        "answers-late": key_seed(True, *[(A, dict(form=4, after=LONG_PAUSE))] * 3, (A, dict())),
+        "answers-on-its-way": key_seed(False, (A, dict(row=12, column=40)), (A, dict(column=2)), (A, dict()),
+                                       probe="on_its_way"),
+        "answers-unasked": key_seed(True, (A, dict()), probe="not_sent"),
     }
 
 
