@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Arrival& arrival : stream.arrivals) {
         take(feed, arrival.bytes);
         // A shorter pause is no pause to the decoder: the keyboard holds on.
-        if (arrival.pause_after == Pause::long_pause) settle(feed);
+        if (arrival.pause_after == Pause::long_pause || arrival.pause_after == Pause::paste_pause) settle(feed);
     }
     settle(feed);
     if (feed.codes != stream.codes) {

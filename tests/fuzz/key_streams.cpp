@@ -176,9 +176,10 @@ FollowedPaste follow_paste(const std::string& text, bool utf8) {
     return paste;
 }
 
-// A paste of fuzzed pieces, with as many end markers as it has pastes open;
-// false when the pieces close it early.
-bool make_paste(FuzzedDataProvider& input, bool utf8, KnownKey& paste) {
+// A paste of fuzzed pieces, with as many end markers as it has pastes open
+// unless they were lost on the way (end_lost); false when the pieces close
+// it early.
+bool make_paste(FuzzedDataProvider& input, bool utf8, KnownKey& paste, bool& end_lost) {
     constexpr std::size_t piece_count = sizeof paste_pieces / sizeof paste_pieces[0];
     std::string text;
     const int pieces = input.ConsumeIntegralInRange<int>(0, 8);
@@ -188,8 +189,9 @@ bool make_paste(FuzzedDataProvider& input, bool utf8, KnownKey& paste) {
     }
     FollowedPaste followed = follow_paste(text, utf8);
     if (followed.closed) return false;
+    end_lost = input.ConsumeIntegralInRange<int>(0, 7) == 7;
     paste = {paste_start + text, {key_paste}};
-    for (int open = 0; open < followed.open; ++open) paste.bytes += paste_end;
+    for (int open = 0; open < followed.open && !end_lost; ++open) paste.bytes += paste_end;
     paste.codes.insert(paste.codes.end(), followed.codes.begin(), followed.codes.end());
     return true;
 }
@@ -251,7 +253,8 @@ KeyStream make_key_stream(FuzzedDataProvider& input, const Charset& charset, Str
     for (std::size_t count = 0; count < limits.keys && input.remaining_bytes() > 0; ++count) {
         const int kind = input.ConsumeIntegralInRange<int>(0, 15);
         const bool pasted = kind == 0;
-        if (pasted && !make_paste(input, charset.utf8, made)) continue;
+        bool end_lost = false;
+        if (pasted && !make_paste(input, charset.utf8, made, end_lost)) continue;
         if (kind == 1) made = make_answer(input, charset.utf8);
         const KnownKey& key = kind <= 1 ? made : keys[input.ConsumeIntegralInRange<std::size_t>(0, keys.size() - 1)];
         if (!before.empty() && joins(before, key.bytes)) {
@@ -265,7 +268,8 @@ KeyStream make_key_stream(FuzzedDataProvider& input, const Charset& charset, Str
         if (length > 1 && input.ConsumeIntegralInRange<int>(0, 31) == 0) {
             const std::size_t end = input.ConsumeIntegralInRange<std::size_t>(1, length - 1);
             stream.arrivals.push_back({{bytes, bytes + end}, Pause::none});
-            std::vector<int> codes = pasted ? paste_cut_codes(key.bytes, end, charset.utf8) : settled_codes(key.bytes.substr(0, end));
+            std::vector<int> codes =
+                pasted ? paste_cut_codes(key.bytes, end, charset.utf8) : settled_codes(key.bytes.substr(0, end));
             stream.codes.insert(stream.codes.end(), codes.begin(), codes.end());
             break;
         }
@@ -273,11 +277,14 @@ KeyStream make_key_stream(FuzzedDataProvider& input, const Charset& charset, Str
         if (split == length) split = 0;
         Pause inside = split == 0 ? Pause::none : fuzzed_pause(input, 4, long_left);
         if (inside == Pause::long_pause && (pasted || !cut_known(key.bytes, split, charset.utf8))) {
-            inside = Pause::short_pause;  // a pause in a paste outlasts any key wait; the key is cut shorter
+            // In a paste under way the pause is a gap that does not end it;
+            // in its start marker, or a key whose rest is not known, shorter.
+            inside = pasted && split >= paste_start.size() ? Pause::paste_gap : Pause::short_pause;
             ++long_left;
         }
         if (split != 0) stream.arrivals.push_back({{bytes, bytes + split}, inside});
         stream.arrivals.push_back({{bytes + split, bytes + length}, fuzzed_pause(input, 8, long_left)});
+        if (end_lost) stream.arrivals.back().pause_after = Pause::paste_pause;
         if (inside == Pause::long_pause) {
             std::vector<int> codes = cut_codes(key.bytes, split, charset.utf8);
             stream.codes.insert(stream.codes.end(), codes.begin(), codes.end());
@@ -285,7 +292,8 @@ KeyStream make_key_stream(FuzzedDataProvider& input, const Charset& charset, Str
             stream.codes.insert(stream.codes.end(), key.codes.begin(), key.codes.end());
             stream.arrivals.back().report = key.report;
         }
-        before = stream.arrivals.back().pause_after == Pause::long_pause ? "" : key.bytes;
+        const Pause after = stream.arrivals.back().pause_after;
+        before = after == Pause::long_pause || after == Pause::paste_pause ? "" : key.bytes;
     }
     return stream;
 }
@@ -301,7 +309,8 @@ void print_codes(const char* what, const std::vector<int>& codes) {
 }  // namespace
 
 void print_stream(const KeyStream& stream, const std::vector<int>& given) {
-    static const char* const pauses[] = {"", " (short pause)", " (long pause)"};
+    static const char* const pauses[] = {"", " (short pause)", " (long pause)", " (gap in a paste)",
+                                         " (paste's pause)"};
     for (const Arrival& arrival : stream.arrivals) {
         std::fprintf(stderr, "arrival: ");
         for (unsigned char byte : arrival.bytes)

@@ -11,7 +11,10 @@
 // before it is settled, a lone ESC as the ESC key and anything else dropped
 // whole, and what comes after it is typed afresh, so a CR and an LF with such
 // a pause between are two Enters. The end of input settles what is
-// unfinished the same way. Pauses inside a paste are never that long.
+// unfinished the same way. A pause inside a paste ends nothing, even when it
+// is longer than the key wait (the gaps a slow link leaves), but a paste may
+// lose its end marker: then a pause longer than a paste waits for it ends the
+// paste, and what comes after it is typed.
 //
 // An answer is a report of the cursor's position when it is whole, ESC [ (or
 // CSI) row ; column R with a row of 2 or more and a column of 1 or more: no
@@ -35,6 +38,8 @@ enum class Pause : unsigned char {
     none,
     short_pause,  // shorter than the key wait: the bytes still belong together
     long_pause,   // longer than the key wait: what is unfinished is settled
+    paste_gap,    // in a paste: longer than the key wait, shorter than a paste waits for its end
+    paste_pause,  // after a paste whose end marker was lost: longer than a paste waits for it
 };
 
 // One arrival of bytes, the pause after it, and the report of the cursor's

@@ -2,7 +2,9 @@
 // codes are known (key_streams.h) from a pipe, typed in UTF-8 or ISO 8859-1.
 // The stream is written in its arrivals, with the pauses between them against
 // an escape time set by ESCDELAY: none, one well inside the escape time and
-// the wait for the second byte of an Enter, or one that outlasts both. The
+// the wait for the second byte of an Enter, one that outlasts both, in a
+// paste a gap longer than the escape time, or after a paste that lost its end
+// marker one that outlasts the paste's wait for it. The
 // clock is a stand-in (keyboard_stand_ins.h) that moves only while the
 // keyboard waits with nothing to read, so a pause costs no real time and
 // every run is timed alike.
@@ -51,6 +53,10 @@ constexpr long escape_time_ns = 300'000'000;
 // keyboard has read all that was written.
 constexpr long short_pause_ns = 5'000'000;
 constexpr long long_pause_margin_ns = escape_time_ns / 4;
+// A paste whose end marker was lost is over after a second without input;
+// a gap in a paste is longer than the escape time, and ends nothing.
+constexpr long paste_pause_ns = second_ns + long_pause_margin_ns;
+constexpr long paste_gap_ns = (escape_time_ns + second_ns) / 2;
 
 // How the width probe stands as the stream begins.
 enum class Probe { gone_out, on_its_way, not_sent };
@@ -127,11 +133,11 @@ void let_keyboard_read(std::vector<int>& codes) {
     Keyboard::wait_for_key_until(monotonic_ns());
 }
 
-// A pause longer than the key wait, as the keyboard sees it: counted from
-// when it has read the last bytes.
-void long_pause(int read_end, std::vector<int>& codes) {
+// A pause of pause_ns as the keyboard sees it: counted from when it has read
+// the last bytes.
+void pause_after_reading(int read_end, long pause_ns, std::vector<int>& codes) {
     while (!pipe_empty(read_end)) let_keyboard_read(codes);
-    spend_until(monotonic_ns() + escape_time_ns + long_pause_margin_ns, codes);
+    spend_until(monotonic_ns() + pause_ns, codes);
 }
 
 // Writes all the bytes into the pipe, which does not block: when it is full
@@ -173,8 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Arrival& arrival : stream.arrivals) {
         write_all(ends[1], arrival.bytes, codes);
         came_ns.push_back(monotonic_ns());
-        if (arrival.pause_after == Pause::long_pause) long_pause(ends[0], codes);
         if (arrival.pause_after == Pause::short_pause) spend_until(monotonic_ns() + short_pause_ns, codes);
+        if (arrival.pause_after == Pause::long_pause)
+            pause_after_reading(ends[0], escape_time_ns + long_pause_margin_ns, codes);
+        if (arrival.pause_after == Pause::paste_gap) pause_after_reading(ends[0], paste_gap_ns, codes);
+        if (arrival.pause_after == Pause::paste_pause) pause_after_reading(ends[0], paste_pause_ns, codes);
     }
     close(ends[1]);
 

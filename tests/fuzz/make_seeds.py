@@ -243,15 +243,16 @@ def answer(key, row=2, column=3, form=0, modifier=2, **place):
     placed(key, len(bytes_of[form]), **place)
 
 
-def key_paste(key, pieces, **place):
+def key_paste(key, pieces, end_lost=False, **place):
     """A paste of the given pieces of PASTE_PIECES (None for the letter beyond
-    ASCII), whole, then where it goes."""
+    ASCII), whole, with its end marker or without, then where it goes."""
     key.number(len(pieces), 0, 8)
     text = b""
     for piece in pieces:
         key.number(len(PASTE_PIECES) if piece is None else PASTE_PIECES.index(piece), 0, len(PASTE_PIECES))
         text += (b"\xc3\xa9" if key.utf8 else b"\xe9") if piece is None else piece
-    placed(key, len(b"\x1b[200~" + text + b"\x1b[201~"), **place)
+    key.number(7 if end_lost else 0, 0, 7)
+    placed(key, len(b"\x1b[200~" + text + (b"" if end_lost else b"\x1b[201~")), **place)
 
 
 PROBE = dict(gone_out=0, on_its_way=1, not_sent=2)  # how the keyboard target sends the width probe
@@ -288,6 +289,8 @@ def key_seeds():
         "answers-on-its-way": key_seed(False, (A, dict(row=12, column=40)), (A, dict(column=2)), (A, dict()),
                                        probe="on_its_way"),
         "answers-unasked": key_seed(True, (A, dict()), probe="not_sent"),
+        "paste-end-lost": key_seed(True, (P, dict(pieces=[b"12", b"\x1b[20"], end_lost=True, split=7, inside=LONG_PAUSE)),
+                                   (A, dict(form=2)), (P, dict(pieces=[b"3:45"]))),
     }
 
 
