@@ -17,13 +17,16 @@
 #include "dial_directory.h"
 #include "dial_file.h"
 #include "dial_file_check.h"
+#include "quoted_name.h"
 #include "slot_text.h"
 #include "write_out.h"
 
 namespace {
 
-// The character set of everything printed, the locale's; set first thing in main.
+// The character set of the texts printed, and the locale whose characters the
+// messages show names in; both the environment's, set first thing in main.
 Charset output_charset{};
+locale_t message_locale{};
 
 
 constexpr int printed_status = 0;
@@ -65,10 +68,10 @@ struct SlotRequest {
 // Writes all of text to the descriptor. Returns 0 or an errno value.
 int write_all(int fd, std::string_view text) { return write_out(fd, text.data(), text.size()).error; }
 
-// A path or an argument as typed, in single quotes, every byte shown as its
-// glyph as the programs show it, so that no control code (C0, or C1 as in
-// U+009B, a CSI) reaches the terminal that shows the message, in any locale.
-std::string quoted(std::string_view text) { return "'" + glyph_text(text, output_charset) + "'"; }
+// A path or an argument as typed, quoted in the locale's characters, with no
+// control code (C0, or C1 as in U+009B, a CSI) for the terminal that shows the
+// message, in any locale.
+std::string quoted(std::string_view text) { return quoted_name(text, message_locale); }
 
 // Writes "ringwait-slot: " and the message to stderr and ends with the status.
 [[noreturn]] void fail(int status, const std::string& message) {
@@ -172,7 +175,8 @@ SlotRequest parse_arguments(int argc, char** argv) {
         case version_option:
             if (write_all(STDOUT_FILENO, "ringwait-slot " RINGWAIT_VERSION "\n") != 0) std::exit(refused_status);
             std::exit(printed_status);
-        case ':': bad_argument(glyph_text(argv[optind - 1], output_charset) + " needs a value");
+        // The option as typed, which getopt matched to a name of the table: ASCII.
+        case ':': bad_argument(std::string(argv[optind - 1]) + " needs a value");
         default: bad_argument("unknown option " + quoted(unknown_option(argv)));
         }
     }
@@ -236,10 +240,18 @@ std::string requested_text(const DialDirectory& directory, const SlotRequest& re
     return entry_assignments(directory.entry(request.entry), output_charset);
 }
 
+// The character classes of the locale the environment chooses, or of the C
+// locale when that one cannot be loaded, as setlocale would leave it.
+locale_t environment_locale() {
+    locale_t chosen = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    return chosen != static_cast<locale_t>(0) ? chosen : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     output_charset = charset_of_locale();
+    message_locale = environment_locale();
     SlotRequest request = parse_arguments(argc, argv);
     CheckedDialFile file = open_for_reading(request.path);
     const DirectoryLayout& layout = layout_of_file(file, request);
