@@ -4,7 +4,8 @@
 // file is opened read only, and only when it is
 // a regular file, so neither a dial file nor a device is ever changed or
 // opened by it. Exit status 0 when it printed, 1 when the entry asked for is
-// not in use, 2 for a bad argument or a file it cannot use.
+// not in use, 2 for a bad argument, a file it cannot use, or output it could
+// not write.
 #include <getopt.h>
 #include <unistd.h>
 
@@ -53,8 +54,8 @@ const char* const usage_text =
     "  --help         print this help\n"
     "  --version      print the version\n"
     "\n"
-    "Exit status: 0 printed, 1 the entry is not in use, 2 a bad argument or a file\n"
-    "that cannot be used.\n";
+    "Exit status: 0 printed, 1 the entry is not in use, 2 a bad argument, a file\n"
+    "that cannot be used, or output that could not be written.\n";
 
 // What the command line asks for.
 struct SlotRequest {
@@ -77,6 +78,16 @@ std::string quoted(std::string_view text) { return quoted_name(text, message_loc
 [[noreturn]] void fail(int status, const std::string& message) {
     write_all(STDERR_FILENO, "ringwait-slot: " + message + "\n");
     std::exit(status);
+}
+
+// Writes the text on standard output and closes it, and ends with status 0;
+// when the text could not be written whole, or the close reports that it
+// did not reach the file (a full disk, /dev/full), says so and ends with 2.
+[[noreturn]] void print_and_end(std::string_view text) {
+    int error = write_all(STDOUT_FILENO, text);
+    if (error == 0 && close(STDOUT_FILENO) != 0 && errno != EINTR) error = errno;
+    if (error != 0) fail(refused_status, std::string("cannot write the output: ") + std::strerror(error) + ".");
+    std::exit(printed_status);
 }
 
 // The message text: before, the path in quotes, after.
@@ -169,12 +180,8 @@ SlotRequest parse_arguments(int argc, char** argv) {
             check_together(release, "--release");
             request.layout = parse_release(optarg);
             break;
-        case help_option:
-            if (write_all(STDOUT_FILENO, usage_text) != 0) std::exit(refused_status);
-            std::exit(printed_status);
-        case version_option:
-            if (write_all(STDOUT_FILENO, "ringwait-slot " RINGWAIT_VERSION "\n") != 0) std::exit(refused_status);
-            std::exit(printed_status);
+        case help_option: print_and_end(usage_text);
+        case version_option: print_and_end("ringwait-slot " RINGWAIT_VERSION "\n");
         // The option as typed, which getopt matched to a name of the table: ASCII.
         case ':': bad_argument(std::string(argv[optind - 1]) + " needs a value");
         default: bad_argument("unknown option " + quoted(unknown_option(argv)));
@@ -258,8 +265,5 @@ int main(int argc, char** argv) {
     DialDirectory& directory = DialDirectory::obtain(layout);
     if (int error = directory.load(file.fd); error != 0) file_failure("cannot read", request.path, error);
     DialFile::close(file.fd);
-    std::string out = requested_text(directory, request);
-    if (int error = write_all(STDOUT_FILENO, out); error != 0)
-        fail(refused_status, std::string("cannot write the output: ") + std::strerror(error) + ".");
-    return printed_status;
+    print_and_end(requested_text(directory, request));
 }

@@ -366,6 +366,25 @@ TEST(Slot, MessagesSendNoControlCodeForAnyByteOfAPathOrArgument) {
     }
 }
 
+// Output that cannot be written ends with status 2 and says so, whatever was
+// asked for, so a script that evals it never goes on with names unset.
+TEST(Slot, OutputThatCannotBeWrittenEndsWithStatusTwo) {
+    Scratch scratch;
+    write_file(scratch.path / "r20.dir", sample_file(release20));
+    const std::vector<std::string> cases[] = {
+        {"r20.dir"}, {"--entry", "4", "r20.dir"}, {"--list", "r20.dir"}, {"--program", "r20.dir"},
+        {"--help"},  {"--version"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.front());
+        std::vector<std::string> command{"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh", RINGWAIT_SLOT_PATH};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        Outcome result = run(command, scratch.path);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "ringwait-slot: cannot write the output: No space left on device.\n");
+    }
+}
+
 TEST(Slot, HelpAndVersion) {
     Scratch scratch;
     Outcome help = run_slot({"--help"}, scratch.path);
