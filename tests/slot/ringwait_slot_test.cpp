@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cp437.h"
+#include "test_files.h"
 
 namespace {
 
@@ -196,8 +197,6 @@ TEST(Slot, PrintsRefusesAndEndsWithItsStatus) {
     write_file(dir / "r11-longest.dir", r11 + Bytes(15049 - r11.size(), 'x'));  // still Release 1.1
     write_file(dir / "r11-padded.dir", r11 + Bytes(15050 - r11.size(), 'x'));   // as long as Release 2.0
     write_file(dir / "short.dir", r11.substr(0, r11.size() - 1));
-    write_file(dir / "read-only.dir", r20);
-    chmod((dir / "read-only.dir").c_str(), 0444);
     fs::create_directory(dir / "folder.dir");
     mkfifo((dir / "fifo.dir").c_str(), 0644);
 
@@ -232,7 +231,6 @@ TEST(Slot, PrintsRefusesAndEndsWithItsStatus) {
          "'r11.dir' is too short for a Release 2.0 dial file: 6150 bytes, it needs 15050."},
         {"short file", {"short.dir"}, 2, "",
          "'short.dir' is too short for a dial file: 6149 bytes, a Release 1.1 dial file has 6150."},
-        {"read-only file", {"read-only.dir"}, 0, slot20, ""},
         {"directory", {"folder.dir"}, 2, "", "'folder.dir' is not a regular file."},
         {"FIFO, never opened", {"fifo.dir"}, 2, "", "'fifo.dir' is not a regular file."},
         {"missing file", {"missing.dir"}, 2, "", "cannot open 'missing.dir': No such file or directory."},
@@ -266,7 +264,6 @@ TEST(Slot, PrintsRefusesAndEndsWithItsStatus) {
         {"program of a file of 2.0 size", {"--program", "r11-padded.dir"}, 0, "ringwait20\n", ""},
         {"program of a file with its slot empty", {"--program", "r11-empty-slot.dir"}, 0, "ringwait11\n", ""},
         {"program of a file with no entry in use", {"--program", "blank.dir"}, 0, "ringwait20\n", ""},
-        {"program of a read-only file", {"--program", "read-only.dir"}, 0, "ringwait20\n", ""},
         {"program of a short file", {"--program", "short.dir"}, 2, "",
          "'short.dir' is too short for a dial file: 6149 bytes, a Release 1.1 dial file has 6150."},
         {"program of a FIFO, never opened", {"--program", "fifo.dir"}, 2, "", "'fifo.dir' is not a regular file."},
@@ -291,6 +288,38 @@ TEST(Slot, PrintsRefusesAndEndsWithItsStatus) {
     }
     EXPECT_EQ(read_file(dir / "r20.dir"), r20);
     EXPECT_EQ(read_file(dir / "r11.dir"), r11);
+}
+
+// The file is only ever read: one the user may only read is printed, one the
+// user may not read is refused; run with a normal user's rights, so that the
+// modes count where the tests run as root too.
+TEST(Slot, ReadsWhatTheUserMayReadAndNoMore) {
+    Scratch scratch;
+    const fs::path& dir = scratch.path;
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    Bytes r20 = sample_file(release20);
+    write_file(dir / "read-only.dir", r20);
+    ASSERT_EQ(chmod((dir / "read-only.dir").c_str(), 0444), 0);
+    write_file(dir / "unreadable.dir", r20);
+    ASSERT_EQ(chmod((dir / "unreadable.dir").c_str(), 0200), 0);
+
+    const SlotCase cases[] = {
+        {"read-only file", {"read-only.dir"}, 0, assignments("Old Slot 2.0", "555-0100", "OLDSCRPT"), ""},
+        {"program of a read-only file", {"--program", "read-only.dir"}, 0, "ringwait20\n", ""},
+        {"unreadable file", {"unreadable.dir"}, 2, "", "cannot open 'unreadable.dir': Permission denied."},
+        {"program of an unreadable file", {"--program", "unreadable.dir"}, 2, "",
+         "cannot open 'unreadable.dir': Permission denied."},
+    };
+    for (const SlotCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> command = as_normal_user();
+        command.push_back(RINGWAIT_SLOT_PATH);
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        Outcome result = run(command, dir);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err.empty() ? "" : "ringwait-slot: " + c.err + "\n");
+    }
     EXPECT_EQ(read_file(dir / "read-only.dir"), r20);
 }
 
