@@ -104,9 +104,12 @@ TEST(DialFile, TheUsersRightsDecideAndTheFolderNeedNotBeWritable) {
             ASSERT_EQ(chmod(dir.file(file.name).c_str(), file.mode), 0);
         }
         ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+        // As root, the terminal is handed to the user first, as a login does.
         auto launch_as_user = [&](const char* name) {
             PtyLaunch launch = program_launch(edition->program, {name}, dir.path);
             std::vector<std::string> command = as_normal_user();
+            if (!command.empty())
+                command.insert(command.begin(), {"/bin/sh", "-c", "chown nobody /proc/self/fd/0 && exec \"$@\"", "sh"});
             command.insert(command.end(), launch.command.begin(), launch.command.end());
             launch.command = command;
             return launch;
