@@ -69,7 +69,8 @@ TEST(FileFinder, TheMaskAdmitsDirectoriesOrNot) {
                                                                     "TOFILE.ASP", "DANGLING.ASP"));
     for (unsigned mask : {0u, all_attributes & ~directory_attribute}) {
         SCOPED_TRACE(mask);
-        EXPECT_THAT(all_matches("*.ASP", mask), testing::UnorderedElementsAre("FILE.ASP", "TOFILE.ASP", "DANGLING.ASP"));
+        EXPECT_THAT(all_matches("*.ASP", mask),
+                    testing::UnorderedElementsAre("FILE.ASP", "TOFILE.ASP", "DANGLING.ASP"));
     }
     EXPECT_THAT(all_matches("*.ASP", directory_attribute),
                 testing::UnorderedElementsAre("FILE.ASP", "FOLDER.ASP", "TOFOLDER.ASP", "TOFILE.ASP", "DANGLING.ASP"));

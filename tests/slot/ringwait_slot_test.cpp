@@ -234,7 +234,8 @@ TEST(Slot, PrintsRefusesAndEndsWithItsStatus) {
         {"directory", {"folder.dir"}, 2, "", "'folder.dir' is not a regular file."},
         {"FIFO, never opened", {"fifo.dir"}, 2, "", "'fifo.dir' is not a regular file."},
         {"missing file", {"missing.dir"}, 2, "", "cannot open 'missing.dir': No such file or directory."},
-        {"a UTF-8 path as typed", {"Caf\xc3\xa9.dir"}, 2, "", "cannot open 'Caf\xc3\xa9.dir': No such file or directory."},
+        {"a UTF-8 path as typed", {"Caf\xc3\xa9.dir"}, 2, "",
+         "cannot open 'Caf\xc3\xa9.dir': No such file or directory."},
         {"control bytes of a path escaped", {"bad\x1b[2J\n.dir"}, 2, "",
          R"(cannot open 'bad'$'\033''[2J'$'\n''.dir': No such file or directory.)"},
         {"a C1 control of a path escaped", {"x\xc2\x9b" "2J.dir"}, 2, "",
@@ -364,8 +365,8 @@ bool free_of_controls(std::string_view message) {
     for (std::size_t i = 0; i < message.size(); ++i) {
         auto byte = static_cast<unsigned char>(message[i]);
         auto next = i + 1 < message.size() ? static_cast<unsigned char>(message[i + 1]) : 0;
-        if (byte < 0x20 || byte == 0x7f || (byte >= 0x80 && byte <= 0x9f) || (byte == 0xc2 && next >= 0x80 && next <= 0x9f))
-            return false;
+        bool c1 = (byte >= 0x80 && byte <= 0x9f) || (byte == 0xc2 && next >= 0x80 && next <= 0x9f);
+        if (byte < 0x20 || byte == 0x7f || c1) return false;
     }
     return true;
 }
