@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "call_time.h"
+#include "charset.h"
 #include "clock_panel.h"
 #include "countdown.h"
 #include "dial_file.h"
@@ -36,16 +37,17 @@ struct OpenDialFile {
 };
 
 // Writes a message at the text position, whole however long: the format's own
-// text as it stands, its line feeds included; the path's bytes as their glyphs
-// in place of its first %s, so that a line feed or carriage return in the path
-// moves nothing; and detail in place of a second %s. Without a path the format
-// is written as it is.
+// text as it stands, its line feeds included; the path in place of its first
+// %s, its characters read in the locale's set as the keyboard reads typed ones
+// and every other byte shown as its glyph, so that a line feed or carriage
+// return in the path moves nothing; and detail in place of a second %s.
+// Without a path the format is written as it is.
 void write_message(const char* format, const char* path, const char* detail) {
     std::string_view text = format;
     std::size_t at = path == nullptr ? std::string_view::npos : text.find("%s");
     Screen::write(std::string(text.substr(0, at)).c_str());
     if (at == std::string_view::npos) return;
-    Screen::write_glyphs(path);
+    Screen::write_glyphs(screen_codes(path, charset_of_locale()).c_str());
     std::string rest(text.substr(at + 2));
     if (std::size_t second = rest.find("%s"); second != std::string::npos) rest.replace(second, 2, detail);
     Screen::write(rest.c_str());

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,6 +93,37 @@ TEST_F(DriverTest, AFileThatCannotBeOpenedIsReportedWithItsPath) {
         expect_refused(ended_run(run_program(layout_r20, c.arguments)),
                        "Input PROCOMM dial file '" + c.path + "' does not exist.");
     }
+}
+
+// A path's characters show as the keyboard reads them in the locale's set:
+// UTF-8 e acute as the code page's e acute; bytes that are no character of
+// the set, and a C1 control, as their glyphs.
+TEST_F(DriverTest, APathShowsItsCharactersInTheLocalesSet) {
+    TempDir temp;
+    const std::string utf8_name = temp.file("Caf\xc3\xa9.dir");
+    const std::string c1_name = temp.file("x\xc2\x9b" "2J.dir");
+    const struct {
+        const char* lc_all;
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"C.UTF-8", utf8_name, temp.file("Caf\x82.dir")},
+        {"C", utf8_name, utf8_name},
+        {"C.UTF-8", c1_name, c1_name},
+    };
+    const char* saved = std::getenv("LC_ALL");
+    const std::string saved_value = saved != nullptr ? saved : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lc_all) + " " + c.path);
+        setenv("LC_ALL", c.lc_all, 1);
+        fakes_reset();
+        expect_refused(ended_run(run_program(layout_r20, {c.path})),
+                       "Input PROCOMM dial file '" + c.shown + "' does not exist.");
+    }
+    if (saved != nullptr)
+        setenv("LC_ALL", saved_value.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 TEST_F(DriverTest, AMessageWiderThanTheScreenIsWrittenWhole) {
