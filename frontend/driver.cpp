@@ -34,11 +34,9 @@ struct OpenDialFile {
     DialFile::Identity opened;
 };
 
-// Writes a message at the text position, whole however long: the format's own
-// text as it stands, its line feeds included; the path's bytes as their glyphs
-// in place of its first %s, so that a line feed or carriage return in the path
-// moves nothing; and detail in place of a second %s. Without a path the format
-// is written as it is.
+// Writes a message at the text position, the path in place of its first %s as
+// glyphs, so that no line end in a path can move the text, and detail in place
+// of a second.
 void write_message(const char* format, const char* path, const char* detail) {
     std::string_view text = format;
     std::size_t at = path == nullptr ? std::string_view::npos : text.find("%s");
