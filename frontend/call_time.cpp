@@ -49,7 +49,7 @@ void echo(int row, int column, int key) {
 
 }  // namespace
 
-CallTime enter_call_time() {
+TimeEntry enter_call_time() {
     char line[81];
     Screen::set_foreground(light_grey);
     std::snprintf(line, sizeof line, "%-*s", first_help_width, "\r\n\nPress BSP to correct calling time.");
@@ -77,7 +77,11 @@ CallTime enter_call_time() {
             Screen::move_to(prompt_row, input_column);
             Screen::write(blank_template);
 
-            key = take_key(prompt_row);
+            key = Keyboard::read_key();
+            if (key == key_input_ended) {
+                Screen::move_to(prompt_row, 1);
+                return {DialogueEnd::input_ended, {0, 0, 0}};
+            }
             if (key == key_esc) error_exit();
             // A pasted digit or colon is typed; the start of a paste, with
             // nothing of its own, is a key that does nothing.
@@ -104,7 +108,7 @@ CallTime enter_call_time() {
         std::snprintf(line, sizeof line, "\nRequested time: %u:%02u:%02u", unsigned{time.hours},
                       unsigned{time.minutes}, unsigned{time.seconds});
         Screen::write(line);
-        if (field_index < 3 && time.hours < 24 && time.minutes < 60 && time.seconds < 60) return time;
+        if (field_index < 3 && time.hours < 24 && time.minutes < 60 && time.seconds < 60) return {DialogueEnd::answered, time};
         int kept = Screen::set_foreground(yellow);
         Screen::write("Time invalid, please reenter.");
         Screen::set_foreground(kept);

@@ -163,19 +163,22 @@ void write_back(const OpenDialFile& file, DialDirectory& directory) {
         refuse(row_below_dialogues(), "Cannot close PROCOMM dial file '%s': %s.", file.path, reason(error));
 }
 
-// The phases after the file is read: the choice of the entry, the script, the
-// write-back, the time of the call and the countdown. ESC in the choice ends
-// the run with the file untouched.
+// The phases after the file is read, in turn. ESC in the choice ends the run
+// with the file untouched; the end of input in a dialogue ends it with nothing
+// more written, and the exit closes the file.
 [[noreturn]] void run_phases(const OpenDialFile& file, DialDirectory& directory) {
     int chosen = select_entry(directory);
+    if (chosen == choice_input_ended) error_exit();
     if (chosen == no_choice) {
         close_file(file);
         error_exit();
     }
     directory.promote(chosen);
-    attach_script(*directory.layout, directory.slot_script());
+    if (attach_script(*directory.layout, directory.slot_script()) == DialogueEnd::input_ended) error_exit();
     write_back(file, directory);
-    run_countdown(enter_call_time());
+    TimeEntry entry = enter_call_time();
+    if (entry.end == DialogueEnd::input_ended) error_exit();
+    run_countdown(entry.time);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <span>
 
 #include "dial_directory.h"
+#include "key_wait.h"
 
 // Runs the dialogue on the dial slot's script field (its room up to the end of
-// the entry). Leaves the outcome in the field.
-void attach_script(const DirectoryLayout& layout, std::span<unsigned char> field);
+// the entry). Leaves the answer in the field; when the input ends first, the
+// field keeps what it held then.
+DialogueEnd attach_script(const DirectoryLayout& layout, std::span<unsigned char> field);

@@ -30,7 +30,7 @@ Outcome run_dialogue(const std::vector<int>& codes) {
     Screen::move_to(5, 39);
     fake_keyboard_script(codes);
     Outcome outcome{-1, {0, 0, 0}};
-    outcome.status = ended_status([&] { outcome.time = enter_call_time(); });
+    outcome.status = ended_status([&] { outcome.time = enter_call_time().time; });
     return outcome;
 }
 
@@ -105,7 +105,7 @@ TEST_F(CallTimeTest, TheRowsFollowWhereTheScriptDialogueLeftThePosition) {
         Screen::move_to(4, 11);
         fake_keyboard_script(std::vector<int>{c.answer} + keys("7\r"));
         attach_script(*c.layout, directory.slot_script());
-        CallTime time = enter_call_time();
+        CallTime time = enter_call_time().time;
         EXPECT_EQ(time.hours, 7);
         EXPECT_EQ(row_starting_with("Press BSP"), c.help_row);
         EXPECT_EQ(row_starting_with("Please enter the time"), c.help_row + 4);
