@@ -204,7 +204,7 @@ TEST(DialFile, AnotherProgramAtTheFileWhileTheDialLineWaits) {
 
         EndedRun run = ended_run(session);
         if (other.refused)
-            expect_refused(run, "PROCOMM dial file 'phone.dir' was replaced or cut short while the program ran.", 6);
+            expect_refused(run, "PROCOMM dial file 'phone.dir' was replaced or changed size while the program ran.", 6);
         else
             EXPECT_EQ(run.status, other.status);
         EXPECT_EQ(trimmed_row(session.screen, 12), other.refused ? "" : "Requested time is NOW!!");

@@ -9,8 +9,10 @@ std::vector<int> script;
 std::size_t next_entry = 0;
 long looks = 0;          // looks at the keyboard since a key was read or a wait passed
 long reads = 0;
+long waits = 0;
 bool end_told = false;   // a read has given key_input_ended
 void (*read_hook)(long) = nullptr;
+void (*wait_hook)(long) = nullptr;
 
 // A program that looks this often while no key comes and no wait passes has
 // lost its way; stop it rather than hang the test.
@@ -33,6 +35,8 @@ bool key_next() { return next_entry >= script.size() || !is_wait(script[next_ent
 
 // Passes the wait that is next.
 void pass_wait() {
+    if (wait_hook != nullptr) wait_hook(waits);
+    ++waits;
     fake_clock_tick(seconds_of_wait(script[next_entry++]));
     looks = 0;
 }
@@ -43,6 +47,7 @@ void fake_keyboard_script(std::vector<int> codes) {
     next_entry = 0;
     looks = 0;
     reads = 0;
+    waits = 0;
     end_told = false;
 }
 
@@ -64,6 +69,10 @@ std::size_t fake_keyboard_remaining() { return script.size() - next_entry; }
 long fake_keyboard_reads() { return reads; }
 
 void fake_keyboard_on_read(void (*hook)(long)) { read_hook = hook; }
+
+long fake_keyboard_waits() { return waits; }
+
+void fake_keyboard_on_wait(void (*hook)(long)) { wait_hook = hook; }
 
 int Keyboard::key_waiting() {
     check_stop();

@@ -41,6 +41,12 @@ long fake_keyboard_reads();
 // Called with the number of each read (from 0) just before it gives its code;
 // none when null. The script's setting leaves it as it is.
 void fake_keyboard_on_read(void (*hook)(long read));
+// The waits passed since the script was set: where the program sleeps, showing
+// what it has drawn for as long as no key comes.
+long fake_keyboard_waits();
+// Called with the number of each wait (from 0) as it begins, before the clock
+// moves on; none when null. The script's setting leaves it as it is.
+void fake_keyboard_on_wait(void (*hook)(long wait));
 
 // Clock: a local date and time that stands still until a wait moves it on.
 // Tick steps, in seconds, may be negative (a clock set back).

@@ -7,6 +7,7 @@ void fakes_reset() {
     Screen::reset();
     fake_keyboard_script({});
     fake_keyboard_on_read(nullptr);
+    fake_keyboard_on_wait(nullptr);
     fake_clock_set(1991, 12, 25, 9, 5, 3);
     fake_terminal_sleep_seconds(1);
     fake_directory({});

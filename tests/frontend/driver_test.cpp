@@ -301,7 +301,7 @@ const FileFailure file_failures[] = {
     {"the read fails", FileCall::read, 1, EIO, 0, "Cannot read PROCOMM dial file '%s': Input/output error.", 4,
      false},
     {"the path gone before the write", FileCall::identify_path, 2, ENOENT, 0,
-     "PROCOMM dial file '%s' was replaced or cut short while the program ran.", 6, false},
+     "PROCOMM dial file '%s' was replaced or changed size while the program ran.", 6, false},
     {"the write fails", FileCall::write, 1, ENOSPC, 0,
      "Cannot write PROCOMM dial file '%s': No space left on device.", 6, false},
     {"the sync fails", FileCall::sync, 1, EIO, 0, "Cannot write PROCOMM dial file '%s': Input/output error.", 6,

@@ -160,7 +160,8 @@ def run_seeds():
         "hour-65536": run_seed("r20", two, [], noon, chosen + b"n" + b"65536\r" + b"\x1b"),
         "hour-65549": run_seed("r11", one, [], noon, b"yn" + b"65549:0:1\r" + waits(3) + b"\x1b"),
         "colon-after-seconds": run_seed("r20", two, [], noon, chosen + b"n" + b"12:0:5:\r" + b"\x1b"),
-        "bsp-then-time": run_seed("r11", one, [], noon, b"yn" + b"99\x08" + b"12:0:2\r" + waits(3)),
+        # BSP, then a wait that shows the entry cleared, then a time.
+        "bsp-then-time": run_seed("r11", one, [], noon, b"yn" + b"99\x08" + waits(1) + b"12:0:2\r" + waits(3)),
         # The clock jumps onto, and over, the requested time.
         "jump-onto": run_seed("r20", two, [], noon, chosen + b"n" + b"13\r" + waits(2), steps=[3600]),
         "jump-over": run_seed("r11", one, [], noon, b"yn" + b"12:30\r" + waits(2), steps=[3600]),

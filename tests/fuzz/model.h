@@ -1,7 +1,7 @@
 // What the fuzz targets hold the code to: the two dial-file layouts and the
 // editions' texts written out on their own, an exact model of a whole run
 // (exit status, the file afterwards, the keys taken, the whole screen at each
-// key read and at the end), the DOS name rule of the directory search, and
+// key read, at each wait and at the end), the DOS name rule of the directory search, and
 // the keys whose codes are known. Written from what the programs must do,
 // never from the code under test, so a fault in the code cannot hide in the
 // oracle too.
@@ -81,6 +81,7 @@ struct RunPrediction {
     std::vector<unsigned char> file;        // every byte of the file afterwards
     long key_reads = 0;                     // codes taken from the keyboard
     std::vector<ModelScreen> screens;       // the screen as each key is read
+    std::vector<ModelScreen> waits;         // the screen as each wait begins, shown while it lasts
     bool searched = false;                  // the directory was searched
     ModelScreen end;                        // the screen when the run ends
 };

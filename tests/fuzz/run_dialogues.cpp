@@ -239,7 +239,7 @@ void count_down(Run& run, std::int64_t target) {
             input_open = false;
         }
         if (input_open)
-            run.keys.wait();
+            pass_wait(run);
         else
             run.keys.sleep();
     }
