@@ -12,7 +12,6 @@
 
 #include "clock.h"
 #include "clock_panel.h"
-#include "exits.h"
 #include "keyboard.h"
 #include "screen.h"
 #include "terminal.h"
@@ -51,12 +50,11 @@ bool due(std::int32_t previous, std::int32_t count, short count_row) {
 }
 
 // Ends the countdown: the last panel in bright white, the text position two
-// rows below the count, then the call or the error exit.
-[[noreturn]] void end_countdown(int base_row, bool arrived) {
+// rows below the count.
+bool end_countdown(int base_row, bool arrived) {
     draw_clock_panel(2, bright_white, blue);
     Screen::move_to(base_row + 4, 1);
-    if (arrived) call_now_exit();
-    error_exit();
+    return arrived;
 }
 
 }  // namespace
@@ -82,7 +80,7 @@ std::int32_t draw_countdown(short row, short foreground, short background, const
 // Each sample's line shows the count of its own reading; the loop keeps the
 // count of the sample before, which is all it needs to see that the clock
 // went over the requested second.
-void run_countdown(const CallTime& target) {
+bool run_countdown(const CallTime& target) {
     const int base_row = Screen::position().row;
     const auto count_row = static_cast<short>(base_row + 2);
     std::int32_t previous = no_sample;
@@ -92,10 +90,10 @@ void run_countdown(const CallTime& target) {
         // with the panel's second, which ends first.
         TimeOfDay shown = draw_clock_panel(2, light_grey, blue);
         std::int32_t count = draw_countdown(count_row, yellow, blue, target);
-        if (due(previous, count, count_row)) end_countdown(base_row, true);
+        if (due(previous, count, count_row)) return end_countdown(base_row, true);
         previous = count;
         if (input_open && Keyboard::key_waiting()) {
-            if (Keyboard::read_key() != key_input_ended) end_countdown(base_row, false);
+            if (Keyboard::read_key() != key_input_ended) return end_countdown(base_row, false);
             input_open = false;
         }
         // At its end the keyboard's wait would end at once, as the end is

@@ -147,9 +147,10 @@ void write_back(const OpenDialFile& file, DialDirectory& directory) {
         refuse(row_below_dialogues(), "Cannot close PROCOMM dial file '%s': %s.", file.path, dial_file_error_text(error));
 }
 
-// The phases after the file is read, in turn. ESC in the choice ends the run
-// with the file untouched; the end of input in a dialogue ends it with nothing
-// more written, and the exit closes the file.
+// The phases after the file is read, in turn; each tells how it ended, and
+// the run ends here. ESC in the choice ends it with the file untouched; the
+// end of input in a dialogue ends it with nothing more written, and the exit
+// closes the file.
 [[noreturn]] void run_phases(const OpenDialFile& file, DialDirectory& directory) {
     int chosen = select_entry(directory);
     if (chosen == choice_input_ended) error_exit();
@@ -161,8 +162,10 @@ void write_back(const OpenDialFile& file, DialDirectory& directory) {
     if (attach_script(*directory.layout, directory.slot_script()) == DialogueEnd::input_ended) error_exit();
     write_back(file, directory);
     TimeEntry entry = enter_call_time();
-    if (entry.end == DialogueEnd::input_ended) error_exit();
-    run_countdown(entry.time);
+    if (entry.end == TimeEntryEnd::call_now) call_now_exit();
+    if (entry.end != TimeEntryEnd::time_given) error_exit();
+    if (run_countdown(entry.time)) call_now_exit();
+    error_exit();
 }
 
 }  // namespace

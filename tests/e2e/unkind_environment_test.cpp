@@ -123,7 +123,8 @@ TEST(WindowClosed, EndsTheRunAndWritesNothingMore) {
             TempDir dir;
             PtyLaunch launch = sample_run(dir);
             if (hangup_ignored)
-                launch.command.insert(launch.command.begin(), hangup_ignored_prefix.begin(), hangup_ignored_prefix.end());
+                launch.command.insert(launch.command.begin(), hangup_ignored_prefix.begin(),
+                                      hangup_ignored_prefix.end());
             PtySession session(launch);
             ASSERT_NO_FATAL_FAILURE(reach(session, phase));
             Bytes before = read_file(dir.file("phone.dir"));

@@ -10,6 +10,7 @@
 
 #include "call_time.h"
 #include "countdown.h"
+#include "exits.h"
 #include "fakes.h"
 #include "keyboard.h"
 #include "screen.h"
@@ -51,12 +52,16 @@ TEST_F(CountdownTest, DrawsTheSecondsToTheNextOccurrenceOfTheTime) {
 }
 
 // run_countdown from the text position that the requested-time line leaves on
-// row 12, so the count stands on row 14.
+// row 12, so the count stands on row 14, and the exit the driver takes after it.
 int run_from_row_12(const CallTime& target, const std::vector<int>& codes) {
     start_screen();
     Screen::move_to(12, 24);
     fake_keyboard_script(codes);
-    return ended_status([&] { run_countdown(target); });
+    bool arrived = run_countdown(target);
+    return ended_status([arrived] {
+        if (arrived) call_now_exit();
+        error_exit();
+    });
 }
 
 void expect_last_panel_bright_white() {
