@@ -159,7 +159,7 @@ void write_back(const OpenDialFile& file, DialDirectory& directory) {
         error_exit();
     }
     directory.promote(chosen);
-    if (attach_script(*directory.layout, directory.slot_script()) == DialogueEnd::input_ended) error_exit();
+    if (attach_script(*directory.layout, directory.slot_script()) == ScriptDialogueEnd::input_ended) error_exit();
     write_back(file, directory);
     TimeEntry entry = enter_call_time();
     if (entry.end == TimeEntryEnd::call_now) call_now_exit();

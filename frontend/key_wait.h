@@ -2,11 +2,6 @@
 // dialogues take a key to mean.
 #pragma once
 
-// How a dialogue ended: answered, or with the input at its end first. A
-// dialogue whose input ended leaves the text position at the start of its
-// row, so that the error exit's text goes on the row below what it showed.
-enum class DialogueEnd { answered, input_ended };
-
 // Redraws the clock panel (2, light grey, blue) until a key is waiting, or
 // the input has ended; reads nothing.
 void run_clock_until_key();

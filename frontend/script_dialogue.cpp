@@ -46,13 +46,13 @@ void show_name(int row, std::span<const unsigned char> field) {
 }
 
 // Ends the dialogue on the end of input, at the start of its row.
-DialogueEnd input_ended_on(int row) {
+ScriptDialogueEnd input_ended_on(int row) {
     Screen::move_to(row, 1);
-    return DialogueEnd::input_ended;
+    return ScriptDialogueEnd::input_ended;
 }
 
 // The list of matching names on the question's row, after the list prompt.
-DialogueEnd choose_from_list(const DirectoryLayout& layout, int row, std::span<unsigned char> field) {
+ScriptDialogueEnd choose_from_list(const DirectoryLayout& layout, int row, std::span<unsigned char> field) {
     Screen::write(list_prompt);
     FileFinder finder;
     for (;;) {
@@ -61,7 +61,7 @@ DialogueEnd choose_from_list(const DirectoryLayout& layout, int row, std::span<u
             Screen::move_to(row, list_column);
             Screen::write(layout.no_files_text);
             field[0] = 0;
-            return DialogueEnd::answered;
+            return ScriptDialogueEnd::answered;
         }
         bool name_found = true;
         while (name_found) {
@@ -71,12 +71,12 @@ DialogueEnd choose_from_list(const DirectoryLayout& layout, int row, std::span<u
             if (key == key_input_ended) return input_ended_on(row);
             if (key == key_esc) {
                 field[0] = 0;
-                return DialogueEnd::answered;
+                return ScriptDialogueEnd::answered;
             }
             if (takes_offer(key)) {
                 Screen::move_to(row, list_yes_column);
                 Screen::write("y] ");
-                return DialogueEnd::answered;
+                return ScriptDialogueEnd::answered;
             }
             // Every other key shows the next name; after the last one the list starts over.
             name_found = finder.next() == 0;
@@ -86,14 +86,14 @@ DialogueEnd choose_from_list(const DirectoryLayout& layout, int row, std::span<u
 
 }  // namespace
 
-DialogueEnd attach_script(const DirectoryLayout& layout, std::span<unsigned char> field) {
+ScriptDialogueEnd attach_script(const DirectoryLayout& layout, std::span<unsigned char> field) {
     Screen::write(layout.script_question);
     const int row = Screen::position().row;
 
     int answer = 0;
     while (answer != 'y' && answer != 'n') {
         answer = read_key_with_clock();
-        if (answer == key_esc) return DialogueEnd::answered;
+        if (answer == key_esc) return ScriptDialogueEnd::answered;
         if (answer == key_input_ended) return input_ended_on(row);
     }
     // The echo starts on the 'Y' of "[Yn]", which stands two columns before the
@@ -104,6 +104,6 @@ DialogueEnd attach_script(const DirectoryLayout& layout, std::span<unsigned char
     std::snprintf(echo, sizeof echo, "%c] ", answer);
     Screen::move_to(row, answer_column);
     Screen::write(echo);
-    if (answer == 'n') return DialogueEnd::answered;
+    if (answer == 'n') return ScriptDialogueEnd::answered;
     return choose_from_list(layout, row, field);
 }

@@ -5,9 +5,12 @@
 #include <span>
 
 #include "dial_directory.h"
-#include "key_wait.h"
+
+// How the dialogue ended: answered, or with the input at its end first, the
+// text position then at the start of the question's row.
+enum class ScriptDialogueEnd { answered, input_ended };
 
 // Runs the dialogue on the dial slot's script field (its room up to the end of
 // the entry). Leaves the answer in the field; when the input ends first, the
 // field keeps what it held then.
-DialogueEnd attach_script(const DirectoryLayout& layout, std::span<unsigned char> field);
+ScriptDialogueEnd attach_script(const DirectoryLayout& layout, std::span<unsigned char> field);
