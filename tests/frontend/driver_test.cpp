@@ -208,9 +208,10 @@ TEST_F(DriverTest, EscInTheSelectionLeavesTheFileAsItWas) {
     }
 }
 
-// The end of input is no key: wherever it comes, the run gives up at once with
-// status 4, the file as it is at that moment, and the error exit's text on
-// the row below the dialogue. An ESC typed before it keeps its meaning.
+// The end of input is no key: in whichever dialogue it comes, the run gives up
+// at once with status 4, the file as it is at that moment, and the error
+// exit's text on the row below the dialogue. An ESC typed before it keeps its
+// meaning. (In the countdown it gives nothing up: see the countdown's tests.)
 TEST_F(DriverTest, TheEndOfInputGivesUpAtOnceAndWritesNothing) {
     struct Case {
         const char* where;
@@ -224,7 +225,6 @@ TEST_F(DriverTest, TheEndOfInputGivesUpAtOnceAndWritesNothing) {
         {"in the script list", "yyn", false, 6},
         {"at the time prompt, a row higher after ESC kept the script name", "y\x1b", true, 11},
         {"at the time prompt", "yn9", true, 12},
-        {"in the countdown", "yn9:05:10\r", true, 17},
     };
     for (const DirectoryLayout* layout : both_layouts) {
         for (const Case& c : cases) {
