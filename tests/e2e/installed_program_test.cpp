@@ -79,7 +79,7 @@ TEST(Installed, CallingScriptRunsTheInstalledProgram) {
     write_file(dir.file("boards/sample-r20.dir"), read_file(installed_sample(prefix, "sample-r20.dir")));
     PtyLaunch launch = program_launch(prefix + "/bin/ringwait-call",
                                       {"boards/sample-r20.dir", "/dev/tty"}, dir.path);
-    launch.environment = {"PATH=" + prefix + "/bin:/usr/bin:/bin"};
+    launch.environment = {"PATH=" + prefix + "/bin:/usr/bin:/bin", "HOME=" + dir.path};
     PtySession session(launch);
 
     ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn] WHO='Harbour Lights BBS' @(1-555-0142)"));
