@@ -22,7 +22,7 @@ namespace {
 
 constexpr char esc = 0x1B;
 const std::string paste_start = "\x1b[200~";
-const std::string paste_end = "\x1b[201~";
+const std::string paste_end = "\x1b[201~";  // in the pastes made here; the decoder takes every form
 
 // Adds the codes of a byte typed on its own between keys: an ASCII byte but ESC.
 void add_typed(std::vector<int>& codes, unsigned char byte) {
@@ -63,12 +63,18 @@ bool cut_known(const std::string& key, std::size_t split, bool utf8) {
 }
 
 // The codes of a key cut at split by a long pause: what was unfinished is
-// settled, a lone ESC as the ESC key, the CR of CR LF or CR NUL as the Enter
-// it already was, anything else dropped; then the rest is typed afresh.
+// settled, a lone ESC as the ESC key, an ESC and the one character that
+// began a sequence or string as the ESC key and that character's, the CR of
+// CR LF or CR NUL as the Enter it already was, anything else dropped; then
+// the rest is typed afresh.
 std::vector<int> cut_codes(const std::string& key, std::size_t split, bool utf8) {
     std::vector<int> codes;
     const std::string start = key.substr(0, split);
     if (start == "\x1b") codes.push_back(27);
+    if (start.size() == 2 && start[0] == esc && std::string("[O]PX^_").find(start[1]) != std::string::npos) {
+        codes.push_back(27);
+        codes.push_back(start[1]);
+    }
     if (start == "\r") codes.push_back(13);
     const std::string rest = key.substr(split);
     const std::size_t typed = rest.size() - terminator_length(rest, utf8);
@@ -85,33 +91,51 @@ bool joins(const std::string& before, const std::string& after) {
 }
 
 // Pieces of pasted text: digits and colons, text and line ends, controls,
-// keys and the starts of the end marker, and a start marker.
+// keys, the starts of a marker in each form of CSI, and a start marker.
 const char* const paste_pieces[] = {
     "12", "3:45", "0", "9", ":", "Dial? [yn] WHO='", " x", "\r\n", "\n", "\r", "\t", "\x03", "\x7f",
     "\x1b[A", "\x1b[1;5A", "\x1bOP", "\x1b", "\x1b[", "\x1b[2", "\x1b[20", "\x1b[201", "\x1b[200~",
-    ("\x9b" "201~"),  // the end marker in its 8-bit form, which is not the end
+    ("\x9b" "20"), ("\xc2\x9b" "201"),  // CSI as the 8-bit control, raw or (in UTF-8) as a character
 };
 
-// The codes of a paste of text: key_paste, then its digits and colons marked
-// pasted, but for those in a stretch that starts like the end marker (an ESC
-// and as much of "[201~" as follows it), which is dropped whole.
-std::vector<int> paste_codes(const std::string& text) {
-    std::vector<int> codes{key_paste};
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == esc) {
-            std::size_t matched = 1;
-            while (matched < paste_end.size() && i + matched < text.size() && text[i + matched] == paste_end[matched])
-                ++matched;
-            i += matched;
-            continue;
-        }
-        if ((text[i] >= '0' && text[i] <= '9') || text[i] == ':') codes.push_back(key_paste + text[i]);
-        ++i;
-    }
-    return codes;
+// The length of the character at text[at] as the decoder reads it, and
+// whether it is CSI: the byte 9B is CSI in every set, and so in UTF-8 is
+// C2 9B, where C3 begins a two-byte letter.
+std::size_t character_at(const std::string& text, std::size_t at, bool utf8, bool& is_csi) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const bool two_bytes = utf8 && (byte == 0xC2 || byte == 0xC3) && at + 1 < text.size();
+    is_csi = two_bytes ? byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) == 0x9B : byte == 0x9B;
+    return two_bytes ? 2 : 1;
 }
 
-// A paste of fuzzed pieces; false when the pieces happen to hold the end marker.
+// The codes of a paste of text: key_paste, then its digits and colons marked
+// pasted, but for those in a stretch that starts like a marker (ESC [ or
+// CSI, then as much of "200~" or "201~" as follows), which is dropped; the
+// character that shows it to be none counts on its own, and an ESC or CSI
+// starts a stretch afresh. False when the text holds a whole marker.
+bool paste_codes(const std::string& text, bool utf8, std::vector<int>& codes) {
+    codes = {key_paste};
+    // How far a marker has come: 0 none, 1 after ESC, 2 after CSI, 3 after
+    // "2", 4 after "20", 5 after "200" or "201".
+    int matched = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        bool is_csi = false;
+        const char c = text[at];
+        at += character_at(text, at, utf8, is_csi);
+        if (matched == 5 && c == '~') return false;
+        if (is_csi) matched = 2;
+        else if (c == esc) matched = 1;
+        else if (matched == 1 && c == '[') matched = 2;
+        else if (matched == 2 && c == '2') matched = 3;
+        else if (matched == 3 && c == '0') matched = 4;
+        else if (matched == 4 && (c == '0' || c == '1')) matched = 5;
+        else matched = 0;
+        if (matched == 0 && ((c >= '0' && c <= '9') || c == ':')) codes.push_back(key_paste + c);
+    }
+    return true;
+}
+
+// A paste of fuzzed pieces; false when the pieces happen to hold a marker.
 bool make_paste(FuzzedDataProvider& input, bool utf8, KnownKey& paste) {
     constexpr std::size_t piece_count = sizeof paste_pieces / sizeof paste_pieces[0];
     std::string text;
@@ -120,9 +144,8 @@ bool make_paste(FuzzedDataProvider& input, bool utf8, KnownKey& paste) {
         const std::size_t which = input.ConsumeIntegralInRange<std::size_t>(0, piece_count);
         text += which < piece_count ? paste_pieces[which] : utf8 ? "\xc3\xa9" : "\xe9";
     }
-    if (text.find(paste_end) != std::string::npos) return false;
+    if (!paste_codes(text, utf8, paste.codes)) return false;
     paste.bytes = paste_start + text + paste_end;
-    paste.codes = paste_codes(text);
     return true;
 }
 
@@ -194,8 +217,12 @@ void check_codes(const DecodedKey& key) {
 DecodedKey checked_decode(KeyDecoder& decoder, const unsigned char* bytes, std::size_t length,
                           const Charset& charset) {
     DecodedKey key = decode_key(decoder, bytes, length, charset);
-    if (key.consumed < 1 || key.consumed > length) std::abort();
-    if (key.count == 0 && key.consumed != length) std::abort();  // bytes left over though no key was complete
+    if (key.consumed > length) std::abort();
+    // Nothing is taken only when an ESC held from before proved to be the ESC key.
+    if (key.consumed == 0 && !(key.count == 1 && key.codes[0] == 27)) std::abort();
+    // Bytes are left over only after something complete.
+    if (key.count == 0 && key.report.row == 0 && key.signal_key == SignalKey::none && key.consumed != length)
+        std::abort();
     check_codes(key);
     return key;
 }

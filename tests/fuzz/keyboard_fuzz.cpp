@@ -30,13 +30,14 @@ namespace {
     std::abort();
 }
 
-// The key wait, set through ESCDELAY: short, so that a pause longer than it
-// costs little.
-constexpr const char* key_wait_ms = "2";
-constexpr long key_wait_ns = 2'000'000;
-// A short pause is a tenth of the key wait; a long one lasts the key wait
+// The key wait, set through ESCDELAY: the shortest there is (ESCDELAY only
+// lengthens the escape time, never below 50 ms), so that a pause longer
+// than it costs as little as it can.
+constexpr const char* key_wait_ms = "50";
+constexpr long key_wait_ns = 50'000'000;
+// A short pause is well inside the key wait; a long one lasts the key wait
 // and a margin from the moment the keyboard has read all that was written.
-constexpr long short_pause_ns = key_wait_ns / 10;
+constexpr long short_pause_ns = 200'000;
 constexpr long long_pause_margin_ns = key_wait_ns / 4;
 // How long the end of input may take to be told.
 constexpr long end_told_within_ns = second_ns;

@@ -101,9 +101,16 @@ const char* const nothing[] = {
     "\x1b[M Y8", "\x1b[M#!!", "\x1b[M`\x7f\x7f",                           // X10 mouse reports
     "\x1b]11;rgb:0000/0000/0000\x1b\\", "\x1b]0;title\x07", "\x1bP1$r0m\x1b\\", "\x1bP>|xterm(388)\x1b\\",
     "\x1b_app\x1b\\", "\x1b^private\x1b\\", "\x1bXstring\x1b\\",
-    "\x1bx", "\x1b" "a", "\x1b" "1", "\x1b ",                              // Alt with a key
     "\x1b\\",                                                             // ST on its own
+    "\x1bOk", "\x1bOn",                                                    // keypad keys that are none here
 };
+
+// Alt with a key, or an ESC that tmux sent together with the next key: the
+// ESC key, then that key.
+const char alt_keys[] = {'x', 'a', '1', ' ', 'n', '\x7f'};
+
+// The keypad in application mode: its digits and Enter.
+const KnownKey keypad_keys[] = {{"\x1bOp", {'0'}}, {"\x1bOu", {'5'}}, {"\x1bOy", {'9'}}, {"\x1bOM", {13}}};
 
 std::vector<KnownKey> build_known_keys(bool utf8) {
     std::vector<KnownKey> all;
@@ -114,6 +121,8 @@ std::vector<KnownKey> build_known_keys(bool utf8) {
         if (!utf8 && letter.latin1 != 0) all.push_back({std::string(1, static_cast<char>(letter.latin1)), {letter.code}});
     }
     for (const char* bytes : nothing) all.push_back({bytes, {}});
+    for (char c : alt_keys) all.push_back({std::string("\x1b") + c, {27, c == '\x7f' ? 8 : c}});
+    for (const KnownKey& key : keypad_keys) all.push_back(key);
     for (const char* bytes : c1_nothing) all.push_back({bytes, {}});
     if (utf8) {
         for (const TerminalKey& key : utf8_c1_keys) all.push_back({key.bytes, {0, key.scan}});

@@ -35,8 +35,10 @@
 
 namespace {
 
-// The one control string a repaint may send that is no CSI: G0 back to ASCII, and shift-in.
+// The control strings a repaint may send that are no CSI: G0 back to ASCII
+// and shift-in, and the keypad back to its numeric mode.
 const std::string mode_reset_g0 = "\x1b(B\x0f";
+const std::string mode_reset_keypad = "\x1b>";
 
 // Fails on a control byte that does not start a control sequence, on a
 // control sequence that is not a whole CSI, on a C1 control (in UTF-8 its
@@ -52,6 +54,8 @@ const std::string& check_bytes(const std::string& out, const SetChart& chart) {
         const std::size_t start = i;
         if (c == 0x1B && out.compare(i, mode_reset_g0.size(), mode_reset_g0) == 0) {
             i += mode_reset_g0.size() - 1;
+        } else if (c == 0x1B && out.compare(i, mode_reset_keypad.size(), mode_reset_keypad) == 0) {
+            i += mode_reset_keypad.size() - 1;
         } else if (c == 0x1B) {
             if (i + 1 >= out.size() || out[i + 1] != '[') fail("ESC that starts no control sequence");
             std::size_t j = i + 2;
