@@ -102,7 +102,8 @@ void decoder_take_signal_bytes(KeyDecoder& decoder, SignalBytes bytes);
 // nothing taken: that byte starts the next key. Control sequences and strings
 // that are no key are taken whole and give nothing. From ESC [ 200 ~ (or CSI
 // 200 ~) to the end marker that closes it, ESC [ 201 ~ or CSI 201 ~, the
-// bytes are pasted text, not keys.
+// bytes are pasted text, not keys; a start marker inside a paste opens one
+// more, which its own end marker closes.
 DecodedKey decode_key(KeyDecoder& decoder, const unsigned char* bytes, std::size_t length, const Charset& charset);
 
 // What the decoder waits for before what it holds is settled.

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "clock.h"
 #include "key_decoder.h"
@@ -265,18 +264,22 @@ int Keyboard::read_key() {
 // be settled, if that is sooner, and settles it then.
 void Keyboard::wait_for_key_until(long deadline_ns) {
     while (Keyboard::key_waiting() == 0) {
+        if (keyboard.signal_key != SignalKey::none) {
+            act_on_signal_key();
+            continue;
+        }
         const long settle_ns = settle_at_ns();
         const long until = settle_ns != 0 && settle_ns < deadline_ns ? settle_ns : deadline_ns;
         const Terminal::WaitOutcome outcome = Terminal::wait_readable(keyboard.fd, until);
         if (outcome == Terminal::WaitOutcome::stop_requested) {
             drop_what_the_shell_must_not_get();
             Terminal::stop_and_resume();
+            decoder_take_signal_bytes(keyboard.decoder, Terminal::signal_bytes());  // stty may have changed them
             return;
         }
         if (outcome == Terminal::WaitOutcome::job_signal) return;
         if (outcome == Terminal::WaitOutcome::input_ready) {
             read_input();
-            if (keyboard.signal_key != SignalKey::none) act_on_signal_key();
             continue;
         }
         if (settle_ns != 0 && monotonic_ns() >= settle_ns) settle();

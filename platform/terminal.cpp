@@ -29,7 +29,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -119,6 +118,7 @@ bool send_pending() {
         if (outcome.error == EAGAIN) return false;
         if (outcome.error != 0) {
             terminal.output_gone = true;
+            WidthProbe::note_output_dropped();
             break;
         }
     }
@@ -135,6 +135,7 @@ void drain_output() {
         if (output_stalled()) {
             terminal.pending.clear();
             terminal.sent = 0;
+            WidthProbe::note_output_dropped();
             return;
         }
         pollfd out{terminal.output_fd, POLLOUT, 0};

@@ -1,8 +1,6 @@
 // The width probe: its bytes, its timing and the answer's meaning.
 #include "width_probe.h"
 
-#include <atomic>
-
 #include "clock.h"
 #include "cp437.h"
 
@@ -21,13 +19,10 @@ enum Stage : int {
     answered,
 };
 
-std::atomic<int> stage{not_wanted};
-std::atomic<long> gone_out_ns{0};
-std::atomic<bool> wide{false};
+Stage stage = not_wanted;
+long gone_out_ns = 0;
+bool wide = false;
 long long request_end = 0;  // output bytes up to and with the request
-
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long>::is_always_lock_free &&
-              std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
 
@@ -60,17 +55,18 @@ void WidthProbe::note_output_taken(long long taken) {
     stage = gone_out;
 }
 
+void WidthProbe::note_output_dropped() {
+    if (stage == on_its_way) stage = not_wanted;
+}
+
 bool WidthProbe::waits_to_go_out() { return stage == on_its_way; }
 
-bool WidthProbe::answer_awaited() {
-    if (stage == on_its_way) return true;
-    return stage == gone_out && monotonic_ns() <= gone_out_ns + answer_patience_ns;
+long WidthProbe::answer_awaited_until_ns() {
+    const long until = gone_out_ns + answer_patience_ns;
+    return stage == gone_out && monotonic_ns() <= until ? until : 0;
 }
 
-long WidthProbe::answer_awaited_until_ns() {
-    return stage == gone_out && monotonic_ns() <= gone_out_ns + answer_patience_ns ? gone_out_ns + answer_patience_ns
-                                                                                   : 0;
-}
+bool WidthProbe::answer_awaited() { return stage == on_its_way || answer_awaited_until_ns() != 0; }
 
 // The answer has the cursor one column on from the glyph when the terminal
 // drew it one cell wide, two columns on when two. An answer that comes while

@@ -8,8 +8,8 @@
 // gone out to it keeps the usual glyphs, and a later answer, or a report
 // nobody asked for, changes nothing.
 //
-// The probe's state is this module's own. It is kept in lock-free atomics, so
-// that a signal handler may look at it and drop an answer on its way.
+// The probe's state is this module's own: the terminal tells it what goes out
+// and when the terminal has taken it, the keyboard what reports came back.
 #pragma once
 
 #include <string>
@@ -40,6 +40,10 @@ void append(ShownTerminal& terminal, const ScreenCells& now, std::string& out, l
 // probe has gone out once it has taken those up to the request.
 void note_output_taken(long long taken);
 
+// Notes that output the terminal had not taken was dropped: a probe among it
+// never goes out, and no answer is awaited.
+void note_output_dropped();
+
 // True while the probe is sent to the terminal but has not gone out to it yet.
 bool waits_to_go_out();
 
@@ -49,12 +53,10 @@ bool answer_awaited();
 
 // The monotonic time until which an answer is awaited, once the probe has
 // gone out; 0 when none is (not gone out yet, answered, or never sent).
-// Safe in a signal handler.
 long answer_awaited_until_ns();
 
 // Takes a report of the cursor's position that came with the keys. The first
-// on the probe's row while an answer is awaited answers it. Safe in a signal
-// handler.
+// on the probe's row while an answer is awaited answers it.
 void take_report(CursorReport report);
 
 // True once the terminal has answered that it draws the glyphs of ambiguous

@@ -3,7 +3,7 @@
 // byte inside a paste is text, not a signal key; an ESC sent together with
 // the next key (tmux, Alt) is still the ESC key; and the width probe goes out
 // on a refusal too, its answer read before the shell gets the terminal, a
-// stop included.
+// stop included. Input that fails to read ends like input at its end.
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
@@ -139,7 +139,7 @@ TEST(SignalKeys, AreTextInAPasteAndSignalsWhenTyped) {
     ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Bob Sample'"));
     EXPECT_NE(stty_settings(session).find("-isig"), std::string::npos) << "the signal keys act on a paste";
 
-    send_keys(session, "\x1c");
+    send_keys(session, std::string(20, 'n') + "\x1c");  // after more keys than are decoded at once
     ASSERT_TRUE(wait_exit(session));
     EXPECT_TRUE(killed_by(session, SIGQUIT));
     EXPECT_TRUE(terminal_given_back(session));
@@ -254,6 +254,17 @@ TEST(RefusalProbe, AStopLeavesNoAnswerForTheShell) {
     ASSERT_EQ(kill(session.program, SIGCONT), 0);
     ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
     ASSERT_TRUE(escape_gives_up(session));
+}
+
+// Input that fails to read (a directory given as input, `< /`) is the end of
+// input: the run gives up at once with status 4 instead of spinning on it.
+TEST(ReadError, IsTheEndOfInput) {
+    TempDir dir;
+    PtyLaunch launch = sample_run(dir);
+    launch.stdin_path = "/";
+    PtySession session(launch);
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 4));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace {
 
 constexpr char esc = 0x1B;
 const std::string paste_start = "\x1b[200~";
-const std::string paste_end = "\x1b[201~";
+const std::string paste_end = "\x1b[201~";  // in the pastes made here; the decoder takes every form
 
 // Adds the codes of a byte typed on its own between keys: an ASCII byte but ESC.
 void add_typed(std::vector<int>& codes, unsigned char byte) {
@@ -107,15 +107,15 @@ bool joins(const std::string& before, const std::string& after) {
 }
 
 // Pieces of pasted text: digits and colons, text and line ends, controls,
-// keys, the starts of a marker, a start marker (a paste inside the paste),
-// and an end marker in its 8-bit forms.
+// keys, the starts of a marker in each form of CSI, a start marker (a paste
+// inside the paste), and an end marker in its 8-bit forms.
 const char* const paste_pieces[] = {
     "12", "3:45", "0", "9", ":", "Dial? [yn] WHO='", " x", "\r\n", "\n", "\r", "\t", "\x03", "\x7f",
     "\x1b[A", "\x1b[1;5A", "\x1bOP", "\x1b", "\x1b[", "\x1b[2", "\x1b[20", "\x1b[201", "\x1b[200~",
     ("\x9b" "201~"),      // the end with the 8-bit CSI as a raw byte
     ("\xc2\x9b" "201~"),  // and as a character in UTF-8; in ISO 8859-1 a letter, then the end
     "\x1b[2;3R",          // a report of the cursor's position, which pasted is text
-    "\x1b[2000~", "\x1b[20\x1b[201",
+    "\x1b[2000~", "\x1b[20\x1b[201", ("\x9b" "20"), ("\xc2\x9b" "201"),
 };
 
 // Pasted text followed from inside one paste: its digits and colons, how many

@@ -205,7 +205,8 @@ def run_seeds():
 # a letter beyond ASCII.
 PASTE_PIECES = [b"12", b"3:45", b"0", b"9", b":", b"Dial? [yn] WHO='", b" x", b"\r\n", b"\n", b"\r", b"\t",
                 b"\x03", b"\x7f", b"\x1b[A", b"\x1b[1;5A", b"\x1bOP", b"\x1b", b"\x1b[", b"\x1b[2", b"\x1b[20",
-                b"\x1b[201", b"\x1b[200~", b"\x9b201~", b"\xc2\x9b201~", b"\x1b[2;3R", b"\x1b[2000~", b"\x1b[20\x1b[201"]
+                b"\x1b[201", b"\x1b[200~", b"\x9b201~", b"\xc2\x9b201~", b"\x1b[2;3R", b"\x1b[2000~", b"\x1b[20\x1b[201",
+                b"\x9b20", b"\xc2\x9b201"]
 NO_PAUSE, SHORT_PAUSE, LONG_PAUSE = 1, 7, 8  # rolls of a pause after an arrival (of 8; of 4 inside a key)
 
 

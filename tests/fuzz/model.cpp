@@ -6,7 +6,6 @@
 #include "model.h"
 
 #include <cstring>
-#include <iterator>
 
 // clang-format off
 //                           name          title
@@ -104,21 +103,16 @@ const char* const nothing[] = {
     "\x1b]11;rgb:0000/0000/0000\x1b\\", "\x1b]0;title\x07", "\x1bP1$r0m\x1b\\", "\x1bP>|xterm(388)\x1b\\",
     "\x1b_app\x1b\\", "\x1b^private\x1b\\", "\x1bXstring\x1b\\",
     "\x1b\\",                                                             // ST on its own
+    "\x1bOk", "\x1bOn",                                                    // keypad keys that are none here
 };
 
-// Keys sent after an ESC that begins no sequence: Alt with a key, or an ESC
-// that tmux sent together with the next key, are the ESC key, then that key.
-const KnownKey after_escape[] = {
-    {"\x1bx", {27, 'x'}}, {"\x1b" "a", {27, 'a'}}, {"\x1b" "1", {27, '1'}}, {"\x1b ", {27, ' '}},
-    {"\x1b\x1b[A", {27, 0, 72}},  // Alt-Up as rxvt sends it
-};
+// Alt with a key, or an ESC that tmux sent together with the next key: the
+// ESC key, then that key.
+const char alt_keys[] = {'x', 'a', '1', ' ', 'n', '\x7f'};
 
-// The keypad in application mode: its digits and Enter are their characters,
-// its other keys nothing.
-const KnownKey keypad[] = {
-    {"\x1bOp", {'0'}}, {"\x1bOq", {'1'}}, {"\x1bOu", {'5'}}, {"\x1bOy", {'9'}}, {"\x1bOM", {13}},
-    {"\x1bOk", {}},  // +
-};
+// The keypad in application mode: its digits and Enter.
+const KnownKey keypad_keys[] = {{"\x1bOp", {'0'}}, {"\x1bOq", {'1'}}, {"\x1bOu", {'5'}}, {"\x1bOy", {'9'}},
+                                {"\x1bOM", {13}}};
 
 std::vector<KnownKey> build_known_keys(bool utf8) {
     std::vector<KnownKey> all;
@@ -129,10 +123,11 @@ std::vector<KnownKey> build_known_keys(bool utf8) {
         if (!utf8 && letter.latin1 != 0) all.push_back({std::string(1, static_cast<char>(letter.latin1)), {letter.code}});
     }
     for (const char* bytes : nothing) all.push_back({bytes, {}});
+    for (char c : alt_keys) all.push_back({std::string("\x1b") + c, {27, c == '\x7f' ? 8 : c}});
+    all.push_back({"\x1b\x1b[A", {27, 0, 72}});  // Alt-Up as rxvt sends it: ESC, then Up
+    for (const KnownKey& key : keypad_keys) all.push_back(key);
     for (const char* bytes : c1_nothing) all.push_back({bytes, {}});
     all.push_back({"\x1b[12;40R", {}, {12, 40}});  // a report of the cursor's position
-    all.insert(all.end(), std::begin(after_escape), std::end(after_escape));
-    all.insert(all.end(), std::begin(keypad), std::end(keypad));
     if (utf8) {
         for (const TerminalKey& key : utf8_c1_keys) all.push_back({key.bytes, {0, key.scan}});
         for (const char* bytes : utf8_c1_nothing) all.push_back({bytes, {}});

@@ -72,6 +72,7 @@ struct RunScenario {
     std::int64_t clock_start;         // seconds since the epoch, read as UTC
     std::vector<long> steps;          // the clock's steps at the first waits
     std::vector<int> keys;            // codes and waits; the input ends after the last
+    long sleep_seconds = 1;           // each sleep's step once the input has ended and the steps have run out
     std::vector<FilePlan> plans;
 };
 
