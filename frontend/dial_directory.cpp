@@ -25,7 +25,7 @@ constexpr DirectoryLayout layout_r20 = {
     .script_pattern = "*.ASP",
     .no_files_text = "No .ASP files found",
     .release_name = "2.0",
-    .too_large_size = 0,
+    .program_name = "ringwait20",
 };
 
 constexpr DirectoryLayout layout_r11 = {
@@ -44,10 +44,16 @@ constexpr DirectoryLayout layout_r11 = {
     .script_pattern = "*.CMD",
     .no_files_text = "No .CMD files found",
     .release_name = "1.1",
-    .too_large_size = layout_r20.image_size,  // a Release 2.0 file
+    .program_name = "ringwait11",
 };
 
 static_assert(layout_r20.image_size <= largest_image_size && layout_r11.image_size <= largest_image_size);
+
+const DirectoryLayout* layout_for_size(std::size_t size) {
+    if (size >= layout_r20.image_size) return &layout_r20;
+    if (size >= layout_r11.image_size) return &layout_r11;
+    return nullptr;
+}
 
 namespace {
 
@@ -68,10 +74,6 @@ DialDirectory& DialDirectory::obtain(const DirectoryLayout& layout) {
     std::memset(directory.storage, 0, sizeof directory.storage);
     return directory;
 }
-
-std::span<unsigned char> DialDirectory::image() { return {storage, layout->image_size}; }
-
-std::span<const unsigned char> DialDirectory::image() const { return {storage, layout->image_size}; }
 
 std::size_t DialDirectory::entry_start(int index) const {
     return layout->header_size + static_cast<std::size_t>(index) * layout->entry_size;

@@ -24,11 +24,17 @@ struct DirectoryLayout {
     const char* script_pattern;
     const char* no_files_text;
     const char* release_name;   // "2.0" or "1.1", for the wrong-release message
-    std::size_t too_large_size; // a file this long belongs to a later release; 0 if none
+    const char* program_name;   // the edition that takes files of this layout
 };
 
 extern const DirectoryLayout layout_r20;
 extern const DirectoryLayout layout_r11;
+
+// The layout a dial file of this size has: Release 2.0 from its image size up
+// (bytes after the directory are kept), Release 1.1 below that down to its own
+// image size, and none (nullptr) for a shorter file. Each program takes only
+// the files of its own layout, and ringwait-slot tells the release the same way.
+const DirectoryLayout* layout_for_size(std::size_t size);
 
 // The image of the larger layout; one buffer of this size holds either.
 constexpr std::size_t largest_image_size = 15050;
@@ -47,10 +53,6 @@ struct DialDirectory {
     // The program's one image, in static storage, so obtaining it cannot fail:
     // bound to the layout and all zero until loaded.
     static DialDirectory& obtain(const DirectoryLayout& layout);
-
-    // The image: exactly layout->image_size bytes.
-    std::span<unsigned char> image();
-    std::span<const unsigned char> image() const;
 
     // Reads image_size bytes from the start of the open file. Returns 0, an
     // errno value, or -1 when the file ends first.

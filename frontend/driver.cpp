@@ -12,9 +12,11 @@
 #include <string_view>
 
 #include "call_time.h"
+#include "charset.h"
 #include "clock_panel.h"
 #include "countdown.h"
 #include "dial_file.h"
+#include "dial_file_check.h"
 #include "exits.h"
 #include "screen.h"
 #include "script_dialogue.h"
@@ -34,17 +36,16 @@ struct OpenDialFile {
     DialFile::Identity opened;
 };
 
-// Writes a message at the text position, whole however long: the format's own
-// text as it stands, its line feeds included; the path's bytes as their glyphs
-// in place of its first %s, so that a line feed or carriage return in the path
-// moves nothing; and detail in place of a second %s. Without a path the format
-// is written as it is.
+// Writes a message at the text position, the path in place of its first %s
+// with its characters read as the keyboard reads typed ones and every other
+// byte shown as its glyph, so that no line end in a path can move the text,
+// and detail in place of a second.
 void write_message(const char* format, const char* path, const char* detail) {
     std::string_view text = format;
     std::size_t at = path == nullptr ? std::string_view::npos : text.find("%s");
     Screen::write(std::string(text.substr(0, at)).c_str());
     if (at == std::string_view::npos) return;
-    Screen::write_glyphs(path);
+    Screen::write_glyphs(screen_codes(path, charset_of_locale()).c_str());
     std::string rest(text.substr(at + 2));
     if (std::size_t second = rest.find("%s"); second != std::string::npos) rest.replace(second, 2, detail);
     Screen::write(rest.c_str());
@@ -57,9 +58,6 @@ void write_message(const char* format, const char* path, const char* detail) {
     Screen::write("\nPlease correct this problem, and restart the program.");
     error_exit();
 }
-
-// The reason of a failed file operation: an errno value, or -1 for a file that ended early.
-const char* reason(int error) { return error < 0 ? "the file ended early" : std::strerror(error); }
 
 // Row 1: the title between two runs of the double line, red on light grey.
 void draw_title_bar(const DirectoryLayout& layout) {
@@ -85,16 +83,9 @@ void draw_frame(const DirectoryLayout& layout) {
     Screen::move_to(4, 1);
 }
 
-// True for a regular file that has a write permission bit. A file without one
-// is read-only, and is refused even for a user whose rights would let the
-// open through.
-bool usable(const DialFile::Identity& identity) { return identity.regular && identity.write_permitted; }
-
-// True when the file's size fits the edition: at least the image, and for an
-// edition that has a later release after it, shorter than that release's files.
+// True when the file's size is that of the edition's release.
 bool size_fits(const DialFile::Identity& identity, const DirectoryLayout& layout) {
-    auto size = static_cast<std::size_t>(identity.size);
-    return size >= layout.image_size && (layout.too_large_size == 0 || size < layout.too_large_size);
+    return layout_for_size(static_cast<std::size_t>(identity.size)) == &layout;
 }
 
 // Closes the file, which is then released whatever the result: on Linux even
@@ -111,27 +102,20 @@ int close_file(const OpenDialFile& file) {
     refuse(row, format, file.path, detail);
 }
 
-// Opens the dial file for reading and writing, as raw bytes, never creating
-// it, and reads the image. Anything but a writable regular file (a folder, a
-// FIFO, a device, a read-only file) counts as missing; its kind is looked at
-// before the open, so no device is opened, and again after it, in case the
-// path changed between. A file of the wrong size, one that cannot be read and
-// one with no entry to offer are refused.
+// Opens the dial file for reading and writing and reads the image. Anything
+// but a writable regular file (a folder, a FIFO, a device, a read-only file)
+// counts as missing, and no device is ever opened. A file of the wrong size,
+// one that cannot be read and one with no entry to offer are refused.
 OpenDialFile open_and_load(const char* path, DialDirectory& directory) {
     const DirectoryLayout& layout = *directory.layout;
     if (path == nullptr) refuse(4, "Input PROCOMM dial file cannot be NULL.");
-    OpenDialFile file{path, -1, {}};
-    DialFile::Identity named{};
-    if (retry_interrupted([&] { return DialFile::identify_path(path, named); }) != 0 || !usable(named))
-        refuse(4, missing_format, path);
-    file.fd = retry_interrupted([&] { return DialFile::open(path); });
-    if (file.fd < 0) refuse(4, missing_format, path);
-    if (retry_interrupted([&] { return DialFile::identify(file.fd, file.opened); }) != 0 || !usable(file.opened))
-        close_and_refuse(file, 4, missing_format);
+    CheckedDialFile checked = open_dial_file(path, DialFile::Access::read_write);
+    if (checked.fault != DialFileFault::none) refuse(4, missing_format, path);
+    OpenDialFile file{path, checked.fd, checked.opened};
     if (!size_fits(file.opened, layout))
         close_and_refuse(file, 4, "Input PROCOMM dial file '%s' is not a Release %s dial file.", layout.release_name);
     if (int error = directory.load(file.fd); error != 0)
-        close_and_refuse(file, 4, "Cannot read PROCOMM dial file '%s': %s.", reason(error));
+        close_and_refuse(file, 4, "Cannot read PROCOMM dial file '%s': %s.", dial_file_error_text(error));
     if (!any_entry_to_offer(directory)) close_and_refuse(file, 4, "No entry to dial in PROCOMM dial file '%s'.");
     return file;
 }
@@ -145,7 +129,7 @@ int row_below_dialogues() {
 // True when the path still names the file that was opened, and it is still a
 // regular file whose size fits the edition, as at the open: another program
 // may have replaced it (as editors save, by a rename over the path), cut it
-// short or written a file of another release into it meanwhile.
+// short or grown it to another release's size meanwhile.
 bool still_the_file_read(const OpenDialFile& file, const DirectoryLayout& layout) {
     DialFile::Identity now{};
     if (retry_interrupted([&] { return DialFile::identify_path(file.path, now); }) != 0) return false;
@@ -158,26 +142,32 @@ bool still_the_file_read(const OpenDialFile& file, const DirectoryLayout& layout
 void write_back(const OpenDialFile& file, DialDirectory& directory) {
     if (!still_the_file_read(file, *directory.layout))
         close_and_refuse(file, row_below_dialogues(),
-                         "PROCOMM dial file '%s' was replaced or cut short while the program ran.");
+                         "PROCOMM dial file '%s' was replaced or changed size while the program ran.");
     if (int error = directory.store(file.fd); error != 0)
-        close_and_refuse(file, row_below_dialogues(), "Cannot write PROCOMM dial file '%s': %s.", reason(error));
+        close_and_refuse(file, row_below_dialogues(), "Cannot write PROCOMM dial file '%s': %s.", dial_file_error_text(error));
     if (int error = close_file(file); error != 0)
-        refuse(row_below_dialogues(), "Cannot close PROCOMM dial file '%s': %s.", file.path, reason(error));
+        refuse(row_below_dialogues(), "Cannot close PROCOMM dial file '%s': %s.", file.path, dial_file_error_text(error));
 }
 
-// The phases after the file is read: the choice of the entry, the script, the
-// write-back, the time of the call and the countdown. ESC in the choice ends
-// the run with the file untouched.
+// The phases after the file is read, in turn; each tells how it ended, and
+// the run ends here. ESC in the choice ends it with the file untouched; the
+// end of input in a dialogue ends it with nothing more written, and the exit
+// closes the file.
 [[noreturn]] void run_phases(const OpenDialFile& file, DialDirectory& directory) {
     int chosen = select_entry(directory);
+    if (chosen == choice_input_ended) error_exit();
     if (chosen == no_choice) {
         close_file(file);
         error_exit();
     }
     directory.promote(chosen);
-    attach_script(*directory.layout, directory.slot_script());
+    if (attach_script(*directory.layout, directory.slot_script()) == ScriptDialogueEnd::input_ended) error_exit();
     write_back(file, directory);
-    run_countdown(enter_call_time());
+    TimeEntry entry = enter_call_time();
+    if (entry.end == TimeEntryEnd::call_now) call_now_exit();
+    if (entry.end != TimeEntryEnd::time_given) error_exit();
+    if (run_countdown(entry.time)) call_now_exit();
+    error_exit();
 }
 
 }  // namespace

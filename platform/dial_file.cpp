@@ -29,16 +29,14 @@ int DialFile::identify(int fd, Identity& identity) {
     return 0;
 }
 
-int DialFile::open(const char* path) {
-    int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+int DialFile::open(const char* path, Access access) {
+    int flags = access == Access::read_write ? O_RDWR : O_RDONLY;
+    int fd = ::open(path, flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     // Non-blocking only for the open itself; reads and writes of a regular file never wait anyway.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
-
-// The descriptor keeps O_NONBLOCK, which changes nothing for the reads of a regular file.
-int DialFile::open_read_only(const char* path) { return ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
 
 ssize_t DialFile::read_at(int fd, void* buffer, std::size_t count, std::int64_t offset) {
     return ::pread(fd, buffer, count, static_cast<off_t>(offset));

@@ -22,21 +22,20 @@ struct Identity {
     std::int64_t size;     // in bytes
 };
 
+// How a dial file is opened: read only (ringwait-slot), or for reading and
+// writing (the programs, which write the dial slot back).
+enum class Access { read_only, read_write };
+
 // The file the path names now. 0, or -1 with errno.
 int identify_path(const char* path, Identity& identity);
 
 // The open file. 0, or -1 with errno.
 int identify(int fd, Identity& identity);
 
-// Opens an existing file for reading and writing as raw bytes, never creating
-// it, never making it the controlling terminal and never waiting for the
-// other end of a FIFO. The descriptor, or -1 with errno.
-int open(const char* path);
-
-// Opens an existing file for reading only, as raw bytes, never making it the
-// controlling terminal and never waiting for the other end of a FIFO. The
-// descriptor, or -1 with errno.
-int open_read_only(const char* path);
+// Opens an existing file with the access asked for, as raw bytes, never
+// creating it, never making it the controlling terminal and never waiting for
+// the other end of a FIFO. The descriptor, or -1 with errno.
+int open(const char* path, Access access);
 
 // Reads up to count bytes from offset. The bytes read (0 at the end of the
 // file), or -1 with errno.

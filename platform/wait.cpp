@@ -1,71 +1,24 @@
-// The one wait. Only here does the program sleep, and only here are the job
-// signals let in (platform/signals), so a resume or a resize is acted on
-// where the screen model can be used, and a stop once what must not reach the
-// shell has been read. An idle wait is one ppoll: it asks for nothing else
-// unless it found a descriptor ready.
+// The waits. The keyboard reads only when the ppoll has found input, and
+// settles what it holds when the time for it has come; a signal key typed is
+// acted on before the wait goes on, and a stop once what must not reach the
+// shell has been read.
 #include "wait.h"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <ctime>
 
 #include "clock.h"
 #include "display.h"
 #include "keyboard.h"
+#include "poll_wait.h"
 #include "raw_mode.h"
-#include "signals.h"
 #include "terminal.h"
 #include "width_probe.h"
 
 namespace {
 
-// While the width probe is written but the kernel still holds it for a slow
-// line, how often the wait looks whether it has gone out; no descriptor tells
-// when a slow line has carried it.
+// How long a look waits while the width probe is still on its way to a
+// terminal that is taking output: then no time for the answer is known yet.
 constexpr long probe_look_ns = 50'000'000;
-
-// How one ppoll loop ended.
-enum class Outcome {
-    input_ready,      // the input is readable (or at its end, or failing)
-    deadline_passed,  // the time is up
-    taken_over,       // a resume or a resize was acted on: the screen wants drawing anew
-    stop_requested,   // a stop came: the caller reads what must not reach the shell, then stops
-};
-
-// A duration in nanoseconds as a timespec.
-timespec timespec_of(long ns) { return {ns / second_ns, ns % second_ns}; }
-
-// Waits until fd is readable (none for fd -1) or the monotonic clock reaches
-// deadline_ns, sending what the terminal has not taken yet as it takes it.
-Outcome wait_readable(int fd, long deadline_ns) {
-    for (;;) {
-        pollfd waits[2];
-        nfds_t count = 0;
-        if (fd >= 0) waits[count++] = {fd, POLLIN, 0};
-        const int output = Display::waiting_output();
-        if (output >= 0) waits[count++] = {output, POLLOUT, 0};
-        const long now = monotonic_ns();
-        const bool probe_held = output < 0 && WidthProbe::waits_to_go_out();
-        const long until = probe_held ? std::min(deadline_ns, now + probe_look_ns) : deadline_ns;
-        const timespec timeout = timespec_of(until > now ? until - now : 0);
-        const int ready = ppoll(waits, count, &timeout, Signals::wait_mask());
-        const int error = errno;
-        const Signals::JobRequests requests = Signals::take_job_requests(ready > 0);
-        if (requests.stop) return Outcome::stop_requested;
-        if (requests.take_over) {
-            Terminal::take_over();
-            return Outcome::taken_over;
-        }
-        if (ready < 0 && error == EINTR) continue;
-        if (ready < 0) return Outcome::input_ready;  // the read finds out what is wrong
-        if (output >= 0 && waits[count - 1].revents != 0) Display::send_waiting();
-        if (probe_held) Display::look_at_line();
-        if (fd >= 0 && waits[0].revents != 0) return Outcome::input_ready;
-        if (monotonic_ns() >= deadline_ns) return Outcome::deadline_passed;
-    }
-}
 
 // True while the read must go on before the terminal is handed back: a paste
 // is under way, or an answer to the width probe is awaited from a terminal
@@ -93,11 +46,18 @@ void act_on_signal_key() {
     Keyboard::act_on_signal_key();
 }
 
+// Stops as a job once what the shell must not get has been read, and takes
+// the terminal's signal keys anew on the resume: stty may have changed them.
+void stop_and_resume() {
+    Wait::drop_what_the_shell_must_not_get();
+    Terminal::stop_and_resume();
+    Keyboard::take_signal_bytes(RawMode::signal_bytes());
+}
+
 }  // namespace
 
 // While the keyboard holds what more may follow, the wait ends when it is to
-// be settled, if that is sooner, and settles it then. A signal key typed is
-// acted on before the wait goes on, wherever it was decoded.
+// be settled, if that is sooner, and settles it then.
 void Wait::for_key_until(long deadline_ns) {
     while (Keyboard::key_waiting() == 0) {
         if (Keyboard::signal_key_typed()) {
@@ -106,15 +66,13 @@ void Wait::for_key_until(long deadline_ns) {
         }
         const long settle_ns = Keyboard::settle_at_ns();
         const long until = settle_ns != 0 && settle_ns < deadline_ns ? settle_ns : deadline_ns;
-        const Outcome outcome = wait_readable(Keyboard::input(), until);
-        if (outcome == Outcome::stop_requested) {
-            drop_what_the_shell_must_not_get();
-            Terminal::stop_and_resume();
-            Keyboard::take_signal_bytes(RawMode::signal_bytes());  // stty may have changed them
+        const PollWait::Outcome outcome = PollWait::until_readable(Keyboard::input(), until);
+        if (outcome == PollWait::Outcome::stop_requested) {
+            stop_and_resume();
             return;
         }
-        if (outcome == Outcome::taken_over) return;
-        if (outcome == Outcome::input_ready) {
+        if (outcome == PollWait::Outcome::taken_over) return;
+        if (outcome == PollWait::Outcome::input_ready) {
             Keyboard::read_input();
             continue;
         }
@@ -123,10 +81,14 @@ void Wait::for_key_until(long deadline_ns) {
     }
 }
 
+void Wait::sleep_until(long deadline_ns) {
+    if (PollWait::until_readable(-1, deadline_ns) == PollWait::Outcome::stop_requested) stop_and_resume();
+}
+
 void Wait::drop_what_the_shell_must_not_get() {
     Keyboard::drop_keys(true);
     for (long until = 0; more_to_drop(until);) {
-        if (wait_readable(Keyboard::input(), until) == Outcome::input_ready)
+        if (PollWait::until_readable(Keyboard::input(), until) == PollWait::Outcome::input_ready)
             Keyboard::read_input();
         else
             settle_when_due(Keyboard::settle_at_ns());

@@ -1,8 +1,7 @@
-// The one wait of the program. The caller presents the screen first
-// (Display::present), then waits here: in one ppoll on the keyboard's input,
-// the display's output while a frame has not all gone out, and the job
-// signals. What the terminal has not taken is sent as it takes it, typed bytes
-// are read as they come, and a stop, a resume or a resize is acted on.
+// What the program waits for: a key, the next second with the keyboard left
+// out, and before the terminal is handed back what must not reach the shell.
+// The caller presents the screen first (Display::present); each wait sleeps
+// in the one ppoll (platform/poll_wait) and acts on a stop there.
 #pragma once
 
 namespace Wait {
@@ -11,6 +10,10 @@ namespace Wait {
 // reaches deadline_ns, or the terminal has been taken over again after a stop
 // and resume or a resize (after which the screen wants drawing anew).
 void for_key_until(long deadline_ns);
+
+// Waits as for_key_until does, but leaves the keyboard out: once the input
+// has ended, there is nothing to wait for there.
+void sleep_until(long deadline_ns);
 
 // Before the terminal is handed back at the end: reads and drops a paste
 // under way up to its end and an answer to the width probe up to its limit,

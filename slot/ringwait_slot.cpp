@@ -1,9 +1,11 @@
 // ringwait-slot: prints the dial slot of a PROCOMM dial file (or another entry,
 // or every entry in use) for the shell script that makes the call after
-// ringwait20 or ringwait11. The file is opened read only, and only when it is
+// ringwait20 or ringwait11, and names the program that takes the file. The
+// file is opened read only, and only when it is
 // a regular file, so neither a dial file nor a device is ever changed or
 // opened by it. Exit status 0 when it printed, 1 when the entry asked for is
-// not in use, 2 for a bad argument or a file it cannot use.
+// not in use, 2 for a bad argument, a file it cannot use, or output it could
+// not write.
 #include <getopt.h>
 #include <unistd.h>
 
@@ -15,13 +17,17 @@
 
 #include "dial_directory.h"
 #include "dial_file.h"
+#include "dial_file_check.h"
+#include "quoted_name.h"
 #include "slot_text.h"
 #include "write_out.h"
 
 namespace {
 
-// The character set of everything printed, the locale's; set first thing in main.
+// The character set of the texts printed, and the locale whose characters the
+// messages show names in; both the environment's, set first thing in main.
 Charset output_charset{};
+locale_t message_locale{};
 
 
 constexpr int printed_status = 0;
@@ -31,6 +37,7 @@ constexpr int slot_index = 0;
 
 const char* const usage_text =
     "Usage: ringwait-slot [--release 2.0|1.1] [--entry N | --list] FILE\n"
+    "  or:  ringwait-slot --program FILE\n"
     "Prints the dial slot (entry 0) of the PROCOMM dial file FILE as the shell\n"
     "assignments who='...', number='...' and script='...'. A script takes them with\n"
     "    slot=$(ringwait-slot FILE) && eval \"$slot\"\n"
@@ -40,13 +47,15 @@ const char* const usage_text =
     "  --entry N      print entry N instead of the dial slot\n"
     "  --list         print every entry in use, one a line: index, who, number and\n"
     "                 script, separated by tabs\n"
+    "  --program      print the program that takes FILE, ringwait20 or ringwait11,\n"
+    "                 as the file's size tells\n"
     "  --release R    read FILE as a Release R dial file (2.0 or 1.1); by default\n"
     "                 the release is told by the file's size\n"
     "  --help         print this help\n"
     "  --version      print the version\n"
     "\n"
-    "Exit status: 0 printed, 1 the entry is not in use, 2 a bad argument or a file\n"
-    "that cannot be used.\n";
+    "Exit status: 0 printed, 1 the entry is not in use, 2 a bad argument, a file\n"
+    "that cannot be used, or output that could not be written.\n";
 
 // What the command line asks for.
 struct SlotRequest {
@@ -54,20 +63,31 @@ struct SlotRequest {
     const DirectoryLayout* layout = nullptr;  // forced by --release; nullptr: told by size
     int entry = slot_index;
     bool list = false;
+    bool program = false;  // name the program instead of printing an entry
 };
 
 // Writes all of text to the descriptor. Returns 0 or an errno value.
 int write_all(int fd, std::string_view text) { return write_out(fd, text.data(), text.size()).error; }
 
-// A path or an argument as typed, in single quotes, every byte shown as its
-// glyph as the programs show it, so that no control code (C0, or C1 as in
-// U+009B, a CSI) reaches the terminal that shows the message, in any locale.
-std::string quoted(std::string_view text) { return "'" + glyph_text(text, output_charset) + "'"; }
+// A path or an argument as typed, quoted in the locale's characters, with no
+// control code (C0, or C1 as in U+009B, a CSI) for the terminal that shows the
+// message, in any locale.
+std::string quoted(std::string_view text) { return quoted_name(text, message_locale); }
 
 // Writes "ringwait-slot: " and the message to stderr and ends with the status.
 [[noreturn]] void fail(int status, const std::string& message) {
     write_all(STDERR_FILENO, "ringwait-slot: " + message + "\n");
     std::exit(status);
+}
+
+// Writes the text on standard output and closes it, and ends with status 0;
+// when the text could not be written whole, or the close reports that it
+// did not reach the file (a full disk, /dev/full), says so and ends with 2.
+[[noreturn]] void print_and_end(std::string_view text) {
+    int error = write_all(STDOUT_FILENO, text);
+    if (error == 0 && close(STDOUT_FILENO) != 0 && errno != EINTR) error = errno;
+    if (error != 0) fail(refused_status, std::string("cannot write the output: ") + std::strerror(error) + ".");
+    std::exit(printed_status);
 }
 
 // The message text: before, the path in quotes, after.
@@ -77,8 +97,8 @@ std::string about_file(std::string_view before, const char* path, std::string_vi
 
 // Refuses the file, naming what could not be done and why (-1: the file ended first).
 [[noreturn]] void file_failure(const char* doing, const char* path, int error) {
-    const char* reason = error < 0 ? "the file ended early" : std::strerror(error);
-    fail(refused_status, about_file(std::string(doing) + " ", path, std::string(": ") + reason + "."));
+    fail(refused_status,
+         about_file(std::string(doing) + " ", path, std::string(": ") + dial_file_error_text(error) + "."));
 }
 
 // Refuses a bad argument.
@@ -109,75 +129,82 @@ std::string unknown_option(char** argv) {
     return argv[optind - 1];
 }
 
+// Refuses a second option of those that cannot go together (--entry, --list,
+// --program, and --release with --program), naming both in the order given.
+void check_together(const char*& first, const char* option_name) {
+    if (first != nullptr && std::strcmp(first, option_name) != 0)
+        bad_argument(std::string(first) + " and " + option_name + " cannot be used together");
+    first = option_name;
+}
+
 // Reads the options and the one file; --help and --version print and end here.
 SlotRequest parse_arguments(int argc, char** argv) {
-    enum { entry_option = 'e', list_option = 'l', release_option = 'r', help_option = 'h', version_option = 'v' };
+    enum {
+        entry_option = 'e',
+        list_option = 'l',
+        program_option = 'p',
+        release_option = 'r',
+        help_option = 'h',
+        version_option = 'v'
+    };
     static const option options[] = {
         {"entry", required_argument, nullptr, entry_option},
         {"list", no_argument, nullptr, list_option},
+        {"program", no_argument, nullptr, program_option},
         {"release", required_argument, nullptr, release_option},
         {"help", no_argument, nullptr, help_option},
         {"version", no_argument, nullptr, version_option},
         {nullptr, 0, nullptr, 0},
     };
     SlotRequest request;
-    bool entry_given = false;
+    const char* mode = nullptr;     // --entry, --list or --program, the first one given
+    const char* release = nullptr;  // --release or --program, the first one given
     opterr = 0;
     int code;
     while ((code = getopt_long(argc, argv, ":", options, nullptr)) != -1) {
         switch (code) {
         case entry_option:
+            check_together(mode, "--entry");
             request.entry = parse_entry(optarg);
-            entry_given = true;
             break;
-        case list_option: request.list = true; break;
-        case release_option: request.layout = parse_release(optarg); break;
-        case help_option:
-            if (write_all(STDOUT_FILENO, usage_text) != 0) std::exit(refused_status);
-            std::exit(printed_status);
-        case version_option:
-            if (write_all(STDOUT_FILENO, "ringwait-slot " RINGWAIT_VERSION "\n") != 0) std::exit(refused_status);
-            std::exit(printed_status);
-        case ':': bad_argument(glyph_text(argv[optind - 1], output_charset) + " needs a value");
+        case list_option:
+            check_together(mode, "--list");
+            request.list = true;
+            break;
+        case program_option:
+            check_together(mode, "--program");
+            check_together(release, "--program");
+            request.program = true;
+            break;
+        case release_option:
+            check_together(release, "--release");
+            request.layout = parse_release(optarg);
+            break;
+        case help_option: print_and_end(usage_text);
+        case version_option: print_and_end("ringwait-slot " RINGWAIT_VERSION "\n");
+        // The option as typed, which getopt matched to a name of the table: ASCII.
+        case ':': bad_argument(std::string(argv[optind - 1]) + " needs a value");
         default: bad_argument("unknown option " + quoted(unknown_option(argv)));
         }
     }
-    if (entry_given && request.list) bad_argument("--entry and --list cannot be used together");
     if (optind == argc) bad_argument("no dial file given");
     if (argc - optind > 1) bad_argument("give one dial file only");
     request.path = argv[optind];
     return request;
 }
 
-// The dial file, open for reading, with what the system said of it after the open.
-struct SlotFile {
-    int fd;
-    DialFile::Identity opened;
-};
-
-// Refuses anything but a regular file.
-[[noreturn]] void not_regular(const char* path) {
-    fail(refused_status, about_file("", path, " is not a regular file."));
-}
-
-// Opens the dial file read only. Anything but a regular file is refused, and
-// its kind is looked at before the open, so no device or FIFO is opened; then
-// again after, in case the path changed between.
-SlotFile open_dial_file(const char* path) {
-    DialFile::Identity named{};
-    if (retry_interrupted([&] { return DialFile::identify_path(path, named); }) != 0)
-        file_failure("cannot open", path, errno);
-    if (!named.regular) not_regular(path);
-    SlotFile file{retry_interrupted([&] { return DialFile::open_read_only(path); }), {}};
-    if (file.fd < 0) file_failure("cannot open", path, errno);
-    if (retry_interrupted([&] { return DialFile::identify(file.fd, file.opened); }) != 0 || !file.opened.regular)
-        not_regular(path);
+// Opens the dial file read only; anything but a regular file is refused, and
+// never opened.
+CheckedDialFile open_for_reading(const char* path) {
+    CheckedDialFile file = open_dial_file(path, DialFile::Access::read_only);
+    if (file.fault == DialFileFault::unreachable) file_failure("cannot open", path, file.error);
+    if (file.fault != DialFileFault::none) fail(refused_status, about_file("", path, " is not a regular file."));
     return file;
 }
 
 // The layout to read the open file with: the one forced, or the one its size
 // tells. A file too short for it is refused.
-const DirectoryLayout& layout_of_file(const SlotFile& file, const SlotRequest& request) {
+const DirectoryLayout& layout_of_file(const CheckedDialFile& file, const SlotRequest& request) {
     auto size = static_cast<std::size_t>(file.opened.size);
     std::string size_text = std::to_string(size) + " bytes";
     if (request.layout == nullptr) {
@@ -199,6 +226,7 @@ const DirectoryLayout& layout_of_file(const SlotFile& file, const SlotRequest& r
 
 // What the request prints from the directory; an entry not in use ends the run.
 std::string requested_text(const DialDirectory& directory, const SlotRequest& request) {
+    if (request.program) return std::string(directory.layout->program_name) + "\n";
     int count = static_cast<int>(directory.layout->entry_count);
     if (request.list) {
         std::string out;
@@ -219,18 +247,23 @@ std::string requested_text(const DialDirectory& directory, const SlotRequest& re
     return entry_assignments(directory.entry(request.entry), output_charset);
 }
 
+// The character classes of the locale the environment chooses, or of the C
+// locale when that one cannot be loaded, as setlocale would leave it.
+locale_t environment_locale() {
+    locale_t chosen = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    return chosen != static_cast<locale_t>(0) ? chosen : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     output_charset = charset_of_locale();
+    message_locale = environment_locale();
     SlotRequest request = parse_arguments(argc, argv);
-    SlotFile file = open_dial_file(request.path);
+    CheckedDialFile file = open_for_reading(request.path);
     const DirectoryLayout& layout = layout_of_file(file, request);
     DialDirectory& directory = DialDirectory::obtain(layout);
     if (int error = directory.load(file.fd); error != 0) file_failure("cannot read", request.path, error);
     DialFile::close(file.fd);
-    std::string out = requested_text(directory, request);
-    if (int error = write_all(STDOUT_FILENO, out); error != 0)
-        fail(refused_status, std::string("cannot write the output: ") + std::strerror(error) + ".");
-    return printed_status;
+    print_and_end(requested_text(directory, request));
 }

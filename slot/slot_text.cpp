@@ -55,9 +55,3 @@ std::string entry_list_line(int index, const DialEntry& entry, const Charset& ch
     out += '\n';
     return out;
 }
-
-const DirectoryLayout* layout_for_size(std::size_t size) {
-    if (size >= layout_r20.image_size) return &layout_r20;
-    if (size >= layout_r11.image_size) return &layout_r11;
-    return nullptr;
-}

@@ -3,7 +3,6 @@
 // reads a file or writes anywhere.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,7 +27,3 @@ std::string entry_assignments(const DialEntry& entry, const Charset& charset);
 // One line of the list: the index, a tab, who, a tab, number, a tab, script.
 std::string entry_list_line(int index, const DialEntry& entry, const Charset& charset);
 
-// The layout a file of this size has, as the programs tell it: Release 2.0 from
-// its image size up, Release 1.1 below that down to its own image size, and
-// none (nullptr) for a shorter file.
-const DirectoryLayout* layout_for_size(std::size_t size);

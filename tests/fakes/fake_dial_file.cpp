@@ -95,10 +95,10 @@ int DialFile::identify(int fd, Identity& identity) {
     return record(plan.call, 0, 0, result);
 }
 
-int DialFile::open(const char* path) {
+int DialFile::open(const char* path, Access access) {
     Plan plan = take_plan(FileCall::open);
     if (plan.error != 0) return fail<int>(plan.call, 0, 0, plan.error);
-    int fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int fd = ::open(path, (access == Access::read_write ? O_RDWR : O_RDONLY) | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) open_descriptors.push_back(fd);
     return record(plan.call, 0, 0, fd);
 }

@@ -1,8 +1,6 @@
 // Scripted keyboard of the stand-ins: codes, and waits that move the clock.
-// The screen is presented nowhere: the tests read the screen model.
 #include <cstddef>
 
-#include "display.h"
 #include "fakes.h"
 #include "keyboard.h"
 #include "wait.h"
@@ -12,8 +10,10 @@ std::vector<int> script;
 std::size_t next_entry = 0;
 long looks = 0;          // looks at the keyboard since a key was read or a wait passed
 long reads = 0;
+long waits = 0;
 bool end_told = false;   // a read has given key_input_ended
 void (*read_hook)(long) = nullptr;
+void (*wait_hook)(long) = nullptr;
 
 // A program that looks this often while no key comes and no wait passes has
 // lost its way; stop it rather than hang the test.
@@ -24,8 +24,10 @@ void check_stop() {
     if (next_entry < script.size() && script[next_entry] == stop_keys) throw KeysStopped{};
 }
 
-// Counts a look that changes nothing.
+// Counts a look that changes nothing. Once the end of input has been told,
+// every look would find it again at once: a look then is one that spins.
 void look() {
+    if (end_told) throw KeysLost("the program looks at the keyboard after the end of input");
     if (++looks > look_limit) throw KeysLost("the program waits without end");
 }
 
@@ -34,6 +36,8 @@ bool key_next() { return next_entry >= script.size() || !is_wait(script[next_ent
 
 // Passes the wait that is next.
 void pass_wait() {
+    if (wait_hook != nullptr) wait_hook(waits);
+    ++waits;
     fake_clock_tick(seconds_of_wait(script[next_entry++]));
     looks = 0;
 }
@@ -44,6 +48,7 @@ void fake_keyboard_script(std::vector<int> codes) {
     next_entry = 0;
     looks = 0;
     reads = 0;
+    waits = 0;
     end_told = false;
 }
 
@@ -66,6 +71,10 @@ long fake_keyboard_reads() { return reads; }
 
 void fake_keyboard_on_read(void (*hook)(long)) { read_hook = hook; }
 
+long fake_keyboard_waits() { return waits; }
+
+void fake_keyboard_on_wait(void (*hook)(long)) { wait_hook = hook; }
+
 int Keyboard::key_waiting() {
     check_stop();
     look();
@@ -85,8 +94,6 @@ int Keyboard::read_key() {
     ++reads;
     return ended ? key_input_ended : script[next_entry++];
 }
-
-void Display::present() {}
 
 // The deadline is the real clock's; this clock moves only here, as a wait passes.
 void Wait::for_key_until(long) {

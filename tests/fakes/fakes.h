@@ -1,7 +1,7 @@
-// Stand-ins for the keyboard and the wait for a key, clock, directory search,
-// dial file calls and program end, linked in place of the real ones into the
-// unit tests and the whole-run fuzz target. The screen model is the real one;
-// presenting it does nothing, as the tests read the model.
+// Stand-ins for the keyboard, clock, the waits, directory search, dial file
+// calls and program end, linked in place of the real ones into the unit tests
+// and the whole-run fuzz target. The screen model is the real one; presenting
+// it does nothing, as the tests read the model.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,7 @@ constexpr int no_key = wait_of(1);
 constexpr int stop_keys = -3;
 struct KeysStopped {};
 // Thrown when the program looks at the keyboard without end while no key
-// comes and no wait passes, or reads on after the end of input.
+// comes and no wait passes, or looks or reads on after the end of input.
 struct KeysLost : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -42,6 +42,12 @@ long fake_keyboard_reads();
 // Called with the number of each read (from 0) just before it gives its code;
 // none when null. The script's setting leaves it as it is.
 void fake_keyboard_on_read(void (*hook)(long read));
+// The waits passed since the script was set: where the program sleeps, showing
+// what it has drawn for as long as no key comes.
+long fake_keyboard_waits();
+// Called with the number of each wait (from 0) as it begins, before the clock
+// moves on; none when null. The script's setting leaves it as it is.
+void fake_keyboard_on_wait(void (*hook)(long wait));
 
 // Clock: a local date and time that stands still until a wait moves it on.
 // Tick steps, in seconds, may be negative (a clock set back).
@@ -56,6 +62,12 @@ void fake_clock_advance(long seconds);
 // The clock's readings since it was set, in order: 't' for Clock::now (the
 // time of day), 'd' for Clock::today (the date).
 const std::string& fake_clock_reads();
+
+// The wait's sleep, which the countdown takes once the input has ended:
+// each moves the clock on by the next tick step, or by these seconds (1 after
+// a reset) once the steps have run out. Setting them counts the sleeps from 0.
+void fake_terminal_sleep_seconds(long seconds);
+long fake_terminal_sleeps();
 
 // Directory search: the names the search yields, in order, of those whose
 // extension is the pattern's (in any case). The list may be changed between

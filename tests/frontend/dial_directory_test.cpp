@@ -1,7 +1,7 @@
-// The dial file's image in both layouts: which entries are empty, the texts of
-// an entry, the copy into the dial slot, the script field, and a property test of
-// whole runs: whatever the file holds and whatever the user does, only entry 0
-// of the file changes.
+// The dial file's image in both layouts: the layout a size tells, which entries
+// are empty, the texts of an entry, the copy into the dial slot, the script
+// field, and a property test of whole runs: whatever the file holds and
+// whatever the user does, only entry 0 of the file changes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +51,17 @@ TEST_F(DialDirectoryTest, AnEntryIsEmptyWhenItsFirst24BytesAllHoldTheFill) {
         DialDirectory directory = directory_with(layout, image);
         EXPECT_EQ(directory.is_empty(7), c.empty);
     }
+}
+
+// The one rule of the release by size, at each of its edges: both programs
+// and ringwait-slot go by it.
+TEST_F(DialDirectoryTest, TheSizeTellsTheLayout) {
+    const struct {
+        std::size_t size;
+        const DirectoryLayout* layout;
+    } cases[] = {{0, nullptr},         {6149, nullptr},       {6150, &layout_r11},
+                 {15049, &layout_r11}, {15050, &layout_r20}, {1 << 20, &layout_r20}};
+    for (const auto& c : cases) EXPECT_EQ(layout_for_size(c.size), c.layout) << c.size << " bytes";
 }
 
 struct TextCase {
@@ -126,9 +137,8 @@ TEST_F(DialDirectoryTest, TheSlotScriptRunsFromTheScriptOffsetToTheEndOfEntry0) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout->title_text);
         DialDirectory& directory = DialDirectory::obtain(*c.layout);
-        ASSERT_EQ(directory.image().size(), c.layout->image_size);
         std::span<unsigned char> field = directory.slot_script();
-        EXPECT_EQ(field.data(), directory.image().data() + c.offset);
+        EXPECT_EQ(field.data(), directory.storage + c.offset);
         EXPECT_EQ(field.size(), c.size);
     }
 }

@@ -1,7 +1,7 @@
 // What the fuzz targets hold the code to: the two dial-file layouts and the
 // editions' texts written out on their own, an exact model of a whole run
 // (exit status, the file afterwards, the keys taken, the whole screen at each
-// key read and at the end), the DOS name rule of the directory search, and
+// key read, at each wait and at the end), the DOS name rule of the directory search, and
 // the keys whose codes are known. Written from what the programs must do,
 // never from the code under test, so a fault in the code cannot hide in the
 // oracle too.
@@ -72,6 +72,7 @@ struct RunScenario {
     std::int64_t clock_start;         // seconds since the epoch, read as UTC
     std::vector<long> steps;          // the clock's steps at the first waits
     std::vector<int> keys;            // codes and waits; the input ends after the last
+    long sleep_seconds = 1;           // each sleep's step once the input has ended and the steps have run out
     std::vector<FilePlan> plans;
 };
 
@@ -80,6 +81,7 @@ struct RunPrediction {
     std::vector<unsigned char> file;        // every byte of the file afterwards
     long key_reads = 0;                     // codes taken from the keyboard
     std::vector<ModelScreen> screens;       // the screen as each key is read
+    std::vector<ModelScreen> waits;         // the screen as each wait begins, shown while it lasts
     bool searched = false;                  // the directory was searched
     ModelScreen end;                        // the screen when the run ends
 };
@@ -92,13 +94,23 @@ void predict_run(const RunScenario& scenario, RunPrediction& prediction);
 // name with the extension, in upper case; empty when it must be skipped.
 std::string dos_name(const std::string& entry, const char* extension);
 
+// Where a report of the cursor's position has it; row 0 for no report.
+struct CursorAt {
+    int row = 0;
+    int column = 0;
+    bool operator==(const CursorAt&) const = default;
+};
+
 // A key of a terminal and the codes the program must get for it: none for a
-// sequence that stands for no key (a report, an unknown sequence, an Alt-key).
-// Every proper start of a key of more than one byte is unfinished (more must
-// follow), but for the CR of CR LF and CR NUL, which is an Enter already.
+// sequence that stands for no key (a report, an unknown sequence). Every
+// proper start of a key of more than one byte is unfinished (more must
+// follow), but for the CR of CR LF and CR NUL, which is an Enter already, and
+// an ESC before another ESC, which is the ESC key. A report of the cursor's
+// position gives no code, but is passed on.
 struct KnownKey {
     std::string bytes;
     std::vector<int> codes;
+    CursorAt report{};
 };
 
 // Every known key of a UTF-8 terminal, or of one that uses ISO 8859-1: the

@@ -1,9 +1,13 @@
-// The renderer target's checks of the cells and the cursor; see renderer_checks.h.
+// The renderer target's checks of the cells and the cursor, and the charts
+// of the character sets; see renderer_checks.h.
+#include <iconv.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "ambiguous_width.h"
 #include "glyph_chart.h"
 #include "renderer_checks.h"
 #include "same_bytes.h"
@@ -50,18 +54,78 @@ VTermScreenCell cell_at(const VtermScreen& vt, int row, int column) {
 
 char32_t character_of(const VTermScreenCell& cell) { return cell.chars[0] == 0 ? U' ' : cell.chars[0]; }
 
+void make_utf8_chart(SetChart& chart, bool wide) {
+    chart.utf8 = true;
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<unsigned char>(code);
+        chart.shows[code] = no_character;
+        chart.expected[code] = wide && of_ambiguous_width(chart_glyph(c)) ? chart_look_alike(c) : chart_glyph(c);
+    }
+}
+
 namespace {
 
-// Fails unless the emulator's cell shows the model's: in UTF-8 the chart's
-// glyph; in ASCII that glyph where it is ASCII, else one printable character.
-void check_cell(const VtermScreen& vt, const Cell& cell, int row, int column, const Charset& charset) {
+// The character byte stands for alone in the set that from_set reads, or
+// no_character.
+char32_t decode_byte(iconv_t from_set, unsigned char byte) {
+    char in[1] = {static_cast<char>(byte)};
+    unsigned char out[16];
+    char* in_at = in;
+    char* out_at = reinterpret_cast<char*>(out);
+    std::size_t in_left = sizeof in;
+    std::size_t out_left = sizeof out;
+    iconv(from_set, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(from_set, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) ||
+        iconv(from_set, nullptr, nullptr, &out_at, &out_left) == static_cast<std::size_t>(-1) ||
+        out_at - reinterpret_cast<char*>(out) != 4)
+        return no_character;
+    return out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24;
+}
+
+// Fills in what each byte of the set shows alone: printable ASCII and, when
+// iconv knows the set, its bytes from 0xA0 on.
+void read_set(SetChart& chart, const char* codeset) {
+    for (int byte = 0; byte < 256; ++byte)
+        chart.shows[byte] = byte >= 0x20 && byte < 0x7F ? static_cast<char32_t>(byte) : no_character;
+    iconv_t from_set = iconv_open("UTF-32LE", codeset);
+    if (from_set == reinterpret_cast<iconv_t>(-1)) return;
+    for (int byte = 0x20; byte < 256; ++byte)
+        if (byte < 0x7F || byte >= 0xA0) chart.shows[byte] = decode_byte(from_set, static_cast<unsigned char>(byte));
+    iconv_close(from_set);
+}
+
+// True when one of the set's bytes 0xA0-0xFF shows the character.
+bool set_has(const SetChart& chart, char32_t character) {
+    for (int byte = 0xA0; byte < 256; ++byte)
+        if (chart.shows[byte] == character) return true;
+    return false;
+}
+
+}  // namespace
+
+void make_one_byte_chart(SetChart& chart, const char* codeset) {
+    chart.utf8 = false;
+    read_set(chart, codeset);
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<unsigned char>(code);
+        const char32_t glyph = chart_glyph(c);
+        const bool ascii = glyph >= 0x20 && glyph < 0x7F;
+        chart.expected[code] = chart_blank(c) ? U' ' : ascii || set_has(chart, glyph) ? glyph : chart_look_alike(c);
+    }
+}
+
+namespace {
+
+// Fails unless the emulator's cell shows the model's: the character the
+// terminal's chart has for the code (a blank as a blank, in a one-byte set
+// the no-break space too), and its colours.
+void check_cell(const VtermScreen& vt, const Cell& cell, int row, int column, const SetChart& chart) {
     VTermScreenCell shown = cell_at(vt, row, column);
     char32_t shows = character_of(shown);
-    char32_t glyph = chart_glyph(cell.byte);
-    bool ascii_glyph = glyph >= 0x20 && glyph < 0x7F;
-    if (charset.utf8 || ascii_glyph ? shows != glyph || shown.chars[1] != 0 : shows < 0x20 || shows >= 0x7F) {
-        std::fprintf(stderr, "renderer_fuzz: (%d, %d) shows U+%04X for code %d\n", row, column,
-                     static_cast<unsigned>(shows), cell.byte);
+    const bool blank = !chart.utf8 && chart_blank(cell.byte) && shows == U'\u00a0';
+    if ((shows != chart.expected[cell.byte] && !blank) || shown.chars[1] != 0) {
+        std::fprintf(stderr, "renderer_fuzz: (%d, %d) shows U+%04X for code %d, not U+%04X\n", row, column,
+                     static_cast<unsigned>(shows), cell.byte, static_cast<unsigned>(chart.expected[cell.byte]));
         fail("a cell does not show its glyph");
     }
     if (!VTERM_COLOR_IS_INDEXED(&shown.fg) || shown.fg.indexed.idx != ansi_foreground(cell.attribute & 15))
@@ -100,7 +164,7 @@ void check_screen(Shown& shown, const VtermScreen& vt, const ScreenCells& now) {
     for (int row = 1; row <= rows; ++row) {
         const Span& span = shown.unchecked[row - 1];
         for (int column = span.first; column <= std::min(span.last, columns); ++column)
-            check_cell(vt, now.cells[row - 1][column - 1], row, column, shown.terminal.charset);
+            check_cell(vt, now.cells[row - 1][column - 1], row, column, *shown.chart);
     }
     for (Span& span : shown.unchecked) span = Span{};
     if (vt.cursor_visible() != now.cursor_visible) fail("the cursor is shown or hidden wrongly");

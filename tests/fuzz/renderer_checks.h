@@ -1,5 +1,6 @@
 // The renderer target's checks of what the terminal emulator shows: each
-// cell against the model and the code page's chart (glyph_chart.h), the
+// cell against the model and the chart of the terminal's character set (made
+// from the code page's chart, glyph_chart.h, and the set's own bytes), the
 // cursor, and the restore played as if the program ended. The target keeps
 // track of the cells that may have changed since they were last checked
 // (those the emulator reports written, erased or moved, and those the model
@@ -28,11 +29,36 @@ struct Span {
     }
 };
 
+// What a byte of a one-byte set shows when none does: a control, a byte the
+// set has no character for, or the first of a longer one.
+constexpr char32_t no_character = 0xFFFFFFFF;
+
+// A terminal's character set as the target knows it, apart from the
+// program's tables: in a one-byte set what each byte shows when it is sent
+// alone (read with iconv), and the character each code's cell must show.
+struct SetChart {
+    bool utf8 = true;
+    char32_t shows[256];     // in a one-byte set
+    char32_t expected[256];  // a blank may also show as a no-break space in a one-byte set
+};
+
+// The chart of a UTF-8 terminal; with wide set, of one that draws the glyphs
+// of ambiguous width two cells wide, and so gets their ASCII look-alikes.
+void make_utf8_chart(SetChart& chart, bool wide);
+
+// The chart of a one-byte set by its codeset name: each glyph the set has
+// among its bytes 0xA0-0xFF as that, each other as its ASCII look-alike.
+// Bytes 0x80-0x9F are C1 controls to a terminal, so the glyphs a set keeps
+// there are ones it lacks. A set iconv does not know has ASCII alone.
+void make_one_byte_chart(SetChart& chart, const char* codeset);
+
 // The terminal as the renderer and the target know it: what the renderer
 // keeps of it (what it has been told, its size and character set, the colours
-// in effect), and which of its cells may no longer be what was last checked.
+// in effect), its character set's chart, and which of its cells may no longer
+// be what was last checked.
 struct Shown {
     ShownTerminal terminal;
+    const SetChart* chart = nullptr;
     Span unchecked[screen_rows];
 };
 

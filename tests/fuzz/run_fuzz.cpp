@@ -4,8 +4,10 @@
 // calls and the keys. The run must end with exactly the model's status, leave
 // every byte of the file as the model says, take exactly its keys, show the
 // model's whole screen (every cell's byte and colours, the text position, the
-// colours in effect and the cursor) as each key is read and when it ends, and
-// search for the edition's script files only when the model does.
+// colours in effect and the cursor) as each key is read, as each wait begins
+// (where the program sleeps, showing what it drew) and when it ends, wait as
+// often as the model, and search for the edition's script files only when
+// the model does.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
@@ -205,6 +207,12 @@ constexpr int acted_on[16] = {'y', 'n', 'Y', 27, 13, 8, '0', '1', '2', '3', '5',
 // keys: longer ones only step through entries and names again.
 constexpr std::size_t most_keys = 64;
 
+// What each sleep of the countdown adds to the clock once the input has ended:
+// long, so that a run that ends there arrives within a hundred samples rather
+// than a day's, and odd, so that a sample falls on the requested second only
+// now and then.
+constexpr long sleep_seconds = 997;
+
 // What a paste gives: the mark that starts it, and its digits and colons.
 constexpr int pasted_codes[12] = {key_paste,       key_paste + '0', key_paste + '1', key_paste + '2',
                                   key_paste + '3', key_paste + '4', key_paste + '5', key_paste + '6',
@@ -265,21 +273,23 @@ void print_row(const char* whose, const Cell* cells, const ModelCell* model_cell
     std::fputc('\n', stderr);
 }
 
-// When a screen was compared: as the key of that number is read, or at the end (0).
+// When a screen is compared: as a key is read or a wait begins (the nth of
+// them, from 1), or when the run ends.
+enum class When { key_read, wait, end };
 struct Moment {
     char text[32];
-    explicit Moment(long key) {
-        if (key > 0)
-            std::snprintf(text, sizeof text, "as key %ld is read", key);
-        else
+    Moment(When when, long nth) {
+        if (when == When::end)
             std::snprintf(text, sizeof text, "when the run ends");
+        else
+            std::snprintf(text, sizeof text, when == When::wait ? "as wait %ld begins" : "as key %ld is read", nth);
     }
 };
 
 // Fails unless the program's screen is the model's: every cell's byte and
-// attribute, the text position, the colours in effect and the cursor. key
-// tells when (see Moment).
-void check_screen(const ModelScreen& model, long key) {
+// attribute, the text position, the colours in effect and the cursor. when
+// and nth tell when (see Moment).
+void check_screen(const ModelScreen& model, When when, long nth) {
     static_assert(screen_rows == model_rows && screen_columns == model_columns);
     static_assert(sizeof(Cell) == 2 && sizeof(ModelCell) == 2, "a byte and an attribute, in that order");
     const ScreenCells& screen = Screen::cells();
@@ -287,13 +297,13 @@ void check_screen(const ModelScreen& model, long key) {
         const Cell* cells = screen.cells[row - 1];
         const ModelCell* expected = model.cells[row - 1];
         if (same_bytes(cells, expected, sizeof(Cell) * screen_columns)) continue;
-        std::fprintf(stderr, "run_fuzz: row %d %s:\n", row, Moment(key).text);
+        std::fprintf(stderr, "run_fuzz: row %d %s:\n", row, Moment(when, nth).text);
         print_row("screen", cells, nullptr);
         print_row("model", nullptr, expected);
         fail("a row of the screen is not the model's");
     }
     if (screen.position.row != model.row || screen.position.column != model.column) {
-        std::fprintf(stderr, "run_fuzz: %s the text position is (%d, %d), not (%d, %d)\n", Moment(key).text,
+        std::fprintf(stderr, "run_fuzz: %s the text position is (%d, %d), not (%d, %d)\n", Moment(when, nth).text,
                      screen.position.row, screen.position.column, model.row, model.column);
         fail("the text position is not the model's");
     }
@@ -335,6 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s.plans.push_back(plan);
     }
     make_keys(input.ConsumeRemainingBytes<unsigned char>(), s.keys);
+    s.sleep_seconds = sleep_seconds;
     switch (s.path) {
     case PathKind::dial_file:
     case PathKind::read_only: s.path_text = scratch_paths().dial_file; break;
@@ -358,10 +369,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake_keyboard_script(s.keys);
     fake_keyboard_on_read([](long read) {
         if (read >= static_cast<long>(p.screens.size())) return;  // one key too many, told after the run
-        check_screen(p.screens[static_cast<std::size_t>(read)], read + 1);
+        check_screen(p.screens[static_cast<std::size_t>(read)], When::key_read, read + 1);
+    });
+    // A wait is where a user sees the screen: for as long as no key comes.
+    fake_keyboard_on_wait([](long wait) {
+        if (wait >= static_cast<long>(p.waits.size())) return;  // one wait too many, told after the run
+        check_screen(p.waits[static_cast<std::size_t>(wait)], When::wait, wait + 1);
     });
     fake_clock_set_seconds(s.clock_start);
     fake_clock_tick_steps(s.steps);
+    fake_terminal_sleep_seconds(s.sleep_seconds);
     fake_directory(s.names);
     int status = -1;
     try {
@@ -374,7 +391,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (status != p.status) fail(status == 0 ? "status 0 where the run must fail" : "the wrong exit status");
     if (fake_keyboard_reads() != p.key_reads) fail("the run took more or fewer keys than it must");
-    check_screen(p.end, 0);
+    if (fake_keyboard_waits() != static_cast<long>(p.waits.size()))
+        fail("the run waited more or fewer times than it must");
+    check_screen(p.end, When::end, 0);
     const DirectorySearch& search = fake_directory_search();
     if (p.searched) {
         std::string pattern = std::string("*.") + s.edition->extension;

@@ -1,8 +1,8 @@
 // The model of a whole run: the dial file's calls as the failure plans let
 // them go, the keyboard and the clock, and each dialogue step by step as a
 // user sees it, drawn on the model's own screen. Every text is written out
-// here and in run_dialogues.cpp; the screen is kept as each key is read and
-// when the run ends.
+// here and in run_dialogues.cpp; the screen is kept as each key is read, as
+// each wait begins and when the run ends.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -67,11 +67,21 @@ void draw_panel(Run& run, int foreground) {
     run.screen.write(run.panel_lines);
 }
 
-// The wait of every dialogue: the panel is drawn on each pass until a key is
-// waiting, and the last drawing is the one that stays.
+// A wait in which no key comes: the screen stays as it is while it lasts,
+// and the clock moves on.
+void pass_wait(Run& run) {
+    run.p.waits.push_back(run.screen);
+    run.keys.wait();
+}
+
+// The wait of every dialogue: the panel is drawn on each pass, and a wait
+// follows each drawing until a key is waiting.
 void await_key(Run& run) {
-    run.keys.skip_waits();
     draw_panel(run, light_grey);
+    while (!run.keys.key_waiting()) {
+        pass_wait(run);
+        draw_panel(run, light_grey);
+    }
 }
 
 // Takes the waiting key (input_ended once the keys have run out), keeping
@@ -183,7 +193,7 @@ bool write_back(Run& run, FileCalls& calls, const unsigned char* slot) {
     const EditionFacts& e = run.e;
     const int row = std::max(6, run.screen.row + 1);
     if (!calls.succeeds(FileStep::identify_path)) {
-        refuse(run, row, "PROCOMM dial file '", "' was replaced or cut short while the program ran.");
+        refuse(run, row, "PROCOMM dial file '", "' was replaced or changed size while the program ran.");
         return false;
     }
     for (std::size_t done = 0; done < e.entry;) {
@@ -235,6 +245,7 @@ void predict_run(const RunScenario& s, RunPrediction& p) {
     p.file = s.file;
     p.key_reads = 0;
     p.screens.clear();
+    p.waits.clear();
     p.searched = false;
     p.end = ModelScreen();
     Run run{*s.edition, KeyboardModel{s, 0, 0, s.clock_start, 0}, p.end, p, -1, {}};

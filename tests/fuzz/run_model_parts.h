@@ -28,9 +28,9 @@ constexpr int first_offered = 1;
 constexpr int last_offered = 98;
 constexpr std::int64_t day = 86400;
 
-// The keyboard and the clock as the run sees them: a key read skips the waits
-// before it, each wait moves the clock on, and once the keys have run out the
-// input has ended.
+// The keyboard and the clock as the run sees them: each wait moves the clock
+// on, and once the keys have run out the input has ended, after which a
+// sleep moves it on.
 struct KeyboardModel {
     const RunScenario& scenario;
     std::size_t next = 0;
@@ -39,13 +39,9 @@ struct KeyboardModel {
     long reads = 0;
 
     bool key_waiting() const { return next >= scenario.keys.size() || !is_wait(scenario.keys[next]); }
-    void wait() {
-        long seconds = seconds_of_wait(scenario.keys[next++]);
-        clock += next_step < scenario.steps.size() ? scenario.steps[next_step++] : seconds;
-    }
-    void skip_waits() {
-        while (!key_waiting()) wait();
-    }
+    void tick(long seconds) { clock += next_step < scenario.steps.size() ? scenario.steps[next_step++] : seconds; }
+    void wait() { tick(seconds_of_wait(scenario.keys[next++])); }
+    void sleep() { tick(scenario.sleep_seconds); }
     int take() {
         ++reads;
         return next < scenario.keys.size() ? scenario.keys[next++] : input_ended;
@@ -68,8 +64,12 @@ struct Run {
 // it can be, in the given foreground on blue; the cursor hidden.
 void draw_panel(Run& run, int foreground);
 
-// The wait of every dialogue: the panel is drawn on each pass until a key is
-// waiting, and the last drawing is the one that stays.
+// A wait in which no key comes: the screen stays as it is while it lasts,
+// and the clock moves on.
+void pass_wait(Run& run);
+
+// The wait of every dialogue: the panel is drawn on each pass, and a wait
+// follows each drawing until a key is waiting.
 void await_key(Run& run);
 
 // Takes the waiting key (input_ended once the keys have run out), keeping
@@ -102,7 +102,7 @@ bool choose_script(Run& run, unsigned char* slot, const std::vector<std::string>
 std::int64_t enter_time(Run& run);
 
 // The countdown to the second of the day asked for, until the call is due or
-// a key gives up.
+// a key gives up; the end of input gives nothing up.
 void count_down(Run& run, std::int64_t target);
 
 }  // namespace run_model

@@ -1,5 +1,6 @@
 // The real dial file calls on temporary files: what identifies a file and its
-// kind, the open that never creates, and reads and writes at an offset.
+// kind, the open that never creates, reads and writes at an offset, and an
+// open for reading that cannot write.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,7 @@ TEST(DialFile, IdentifiesTheFileThePathNamesAndItsKind) {
     TempDir dir;
     std::string path = dir.file("d");
     write_file(path, Bytes(300, 'x'));
-    int fd = DialFile::open(path.c_str());
+    int fd = DialFile::open(path.c_str(), DialFile::Access::read_write);
     ASSERT_GE(fd, 0);
 
     DialFile::Identity opened{};
@@ -51,13 +52,13 @@ TEST(DialFile, IdentifiesTheFileThePathNamesAndItsKind) {
 
 TEST(DialFile, OpensOnlyWhatExistsAndReadsAndWritesAtAnOffset) {
     TempDir dir;
-    EXPECT_EQ(DialFile::open(dir.file("none").c_str()), -1);
+    EXPECT_EQ(DialFile::open(dir.file("none").c_str(), DialFile::Access::read_write), -1);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_NE(access(dir.file("none").c_str(), F_OK), 0) << "the open created the file";
 
     std::string path = dir.file("d");
     write_file(path, Bytes{'a', 'b', 'c', 'd', 'e', 'f'});
-    int fd = DialFile::open(path.c_str());
+    int fd = DialFile::open(path.c_str(), DialFile::Access::read_write);
     ASSERT_GE(fd, 0);
     unsigned char read[4] = {};
     EXPECT_EQ(DialFile::read_at(fd, read, sizeof read, 3), 3);  // the file ends after three
@@ -66,6 +67,14 @@ TEST(DialFile, OpensOnlyWhatExistsAndReadsAndWritesAtAnOffset) {
     EXPECT_EQ(DialFile::sync(fd), 0);
     EXPECT_EQ(DialFile::close(fd), 0);
     EXPECT_EQ(read_file(path), (Bytes{'a', 'X', 'Y', 'd', 'e', 'f'}));
+
+    // Read only: it reads, and no write goes through, whoever runs it.
+    fd = DialFile::open(path.c_str(), DialFile::Access::read_only);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(DialFile::read_at(fd, read, 2, 0), 2);
+    EXPECT_EQ(DialFile::write_at(fd, "Z", 1, 0), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(DialFile::close(fd), 0);
 }
 
 }  // namespace
