@@ -1,9 +1,9 @@
 // Whole runs to the exit status on the real clock and on a faked one: a call
 // at once, a countdown that arrives, one after a time ended by CR LF, one
-// after the input ended, a time
-// pasted and a countdown given up by a paste, one given up by a key, one
-// whose process was stopped across the requested second, and one across
-// midnight; and what a countdown second costs the system.
+// after the input ended, and one stopped after that, a time pasted and a
+// countdown given up by a paste, one given up by a key, one whose process
+// was stopped across the requested second, and one across midnight; and what
+// a countdown second costs the system.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +108,26 @@ TEST(Countdown, ArrivesAfterTheInputEnded) {
     EXPECT_EQ(session.screen.row_text(3).rfind("Time: 12:30:0", 0), 0u) << screen_dump(session.screen);
     EXPECT_EQ(session.screen.cursor_row(), 16);
     EXPECT_EQ(session.screen.cursor_column(), 1);
+}
+
+// A stop that comes in the countdown's sleep after the input has ended is
+// acted on as in its wait for a key: the terminal given back, the program
+// stopped, and on the resume the countdown drawn again and run to the call.
+TEST(Countdown, StopsAndResumesAfterTheInputEnded) {
+    TempDir dir;
+    PtyLaunch launch = sample_run(dir, edition20);
+    launch.as_job = true;
+    launch.stdin_piped = true;
+    launch.stdin_text = "yn" + time_of_day_in(6) + "\r";
+    PtySession session(launch);
+    ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: 0000000"));
+    ASSERT_EQ(kill(session.program, SIGTSTP), 0);
+    ASSERT_TRUE(wait_stopped(session));
+    forget_screen(session);
+    ASSERT_EQ(kill(session.program, SIGCONT), 0);
+    ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: 0000000"));
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 0));
 }
 
 // A pasted time is typed but never entered, its line end dropped: the prompt
