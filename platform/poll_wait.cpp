@@ -17,11 +17,6 @@
 
 namespace {
 
-// While the width probe is written but the kernel still holds it for a slow
-// line, how often the wait looks whether it has gone out; no descriptor tells
-// when a slow line has carried it.
-constexpr long probe_look_ns = 50'000'000;
-
 // A duration in nanoseconds as a timespec.
 timespec timespec_of(long ns) { return {ns / second_ns, ns % second_ns}; }
 

@@ -6,6 +6,11 @@
 
 namespace PollWait {
 
+// While the width probe is on its way to the terminal, how often a wait looks
+// whether it has gone out: no descriptor tells when a slow line has carried
+// it, and until then no time for the answer is known.
+constexpr long probe_look_ns = 50'000'000;
+
 // How a wait ended.
 enum class Outcome {
     input_ready,      // the descriptor waited on is readable (or at its end, or failing)

@@ -16,10 +16,6 @@
 
 namespace {
 
-// How long a look waits while the width probe is still on its way to a
-// terminal that is taking output: then no time for the answer is known yet.
-constexpr long probe_look_ns = 50'000'000;
-
 // True while the read must go on before the terminal is handed back: a paste
 // is under way, or an answer to the width probe is awaited from a terminal
 // that still takes output. until_ns is then when to look again.
@@ -28,7 +24,7 @@ bool more_to_drop(long& until_ns) {
     until_ns = Keyboard::in_paste() ? Keyboard::settle_at_ns() : 0;
     if (WidthProbe::answer_awaited() && !Display::stalled()) {
         long answer_until = WidthProbe::answer_awaited_until_ns();
-        if (answer_until == 0) answer_until = monotonic_ns() + probe_look_ns;
+        if (answer_until == 0) answer_until = monotonic_ns() + PollWait::probe_look_ns;
         until_ns = std::max(until_ns, answer_until);
     }
     return until_ns != 0;
