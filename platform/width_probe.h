@@ -8,7 +8,7 @@
 // gone out to it keeps the usual glyphs, and a later answer, or a report
 // nobody asked for, changes nothing.
 //
-// The probe's state is this module's own: the terminal tells it what goes out
+// The probe's state is this module's own: the display tells it what goes out
 // and when the terminal has taken it, the keyboard what reports came back.
 #pragma once
 

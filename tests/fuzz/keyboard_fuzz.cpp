@@ -83,7 +83,7 @@ bool found_wide_by_rule(Probe probe, long gone_out_ns, const std::vector<Arrival
     return false;
 }
 
-// Sends the width probe as the terminal does after its first frame, and when
+// Sends the width probe as the display does after its first frame, and when
 // it has gone out, has the terminal take it now.
 void send_probe(Probe probe) {
     static ShownTerminal shown{};

@@ -14,7 +14,7 @@
 
 namespace {
 
-// Sends the probe after a frame, as the terminal does; the bytes it rendered.
+// Sends the probe after a frame, as the display does; the bytes it rendered.
 std::string send_probe() {
     ShownTerminal terminal;
     terminal.charset = charset_named("UTF-8");
