@@ -29,10 +29,10 @@ struct ModemLine {
     std::string log;
     pid_t socat = -1;
 
-    ModemLine(const TempDir& dir, const std::string& answer)
+    ModemLine(const TempDir& dir, const std::string& answers, const std::string& options = "")
         : device(dir.file("ttyS0")), log(dir.file("modem.log")) {
         std::string near_end = "PTY,link=" + device + ",rawer";
-        std::string far_end = "EXEC:" MODEM_STAND_IN_PATH " " + log + " " + answer;
+        std::string far_end = "EXEC:" MODEM_STAND_IN_PATH " " + log + " --answers " + answers + (options.empty() ? "" : " " + options);
         socat = fork();
         if (socat == 0) {
             execl(SOCAT_PATH, "socat", near_end.c_str(), far_end.c_str(), static_cast<char*>(nullptr));
@@ -145,8 +145,8 @@ TEST(CallingScript, DialsTheSlotAtTheTimeAndRunsTheLoginScript) {
 
     ASSERT_TRUE(wait_exit(session, call_deadline_ms));
     EXPECT_TRUE(exited_with(session, 0));
-    EXPECT_TRUE(modem.wait_logged({"command ATZ", "dial ATDT1-555-0142", "login guest", "password secret"}));
-    EXPECT_TRUE(wait_shown(session, "ringwait-call: call made: Harbour Lights BBS at 1-555-0142", 0));
+    EXPECT_TRUE(modem.wait_logged({"command ATZ", "dial ATDT15550142", "login guest", "password secret"}));
+    EXPECT_TRUE(wait_shown(session, "ringwait-call: call made: Harbour Lights BBS at 15550142", 0));
 }
 
 // ringwait11 on a Release 1.1 file, whose entry has no login script: after
@@ -174,8 +174,8 @@ TEST(CallingScript, HandsTheLineToTheTerminalWithoutALoginScript) {
     ASSERT_TRUE(wait_exit(session));
     EXPECT_TRUE(terminal_given_back(session));
     EXPECT_TRUE(exited_with(session, 0));
-    EXPECT_TRUE(modem.wait_logged({"command AT&F E1", "dial ATDT1 (555) 0199", "login guest"}));
-    EXPECT_TRUE(wait_shown(session, "ringwait-call: call made: Harbour Lights BBS at 1 (555) 0199", 0));
+    EXPECT_TRUE(modem.wait_logged({"command AT&F E1", "dial ATDT15550199", "login guest"}));
+    EXPECT_TRUE(wait_shown(session, "ringwait-call: call made: Harbour Lights BBS at 15550199", 0));
 }
 
 struct Outcome {
@@ -191,7 +191,7 @@ struct Outcome {
 
 // Every way a run ends without a call, each with its status and its line.
 TEST(CallingScript, EndsEachFailedOrAbandonedCallWithItsStatusAndLine) {
-    const Lines dialled = {"command ATZ", "dial ATDT555-0101"};
+    const Lines dialled = {"command ATZ", "dial ATDT5550101"};
     const Outcome outcomes[] = {
         {"ESC at the Dial line", "connect", "\x1b", false, {}, 4,
          "no call made: ringwait20 gave up (status 4)", {}},
