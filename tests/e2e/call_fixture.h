@@ -21,7 +21,8 @@ struct ModemLine {
     std::string log;
     pid_t socat = -1;
 
-    // answers: the stand-in's answers to the dials in turn; options: its other
+    // answers: the stand-in's answers to the dials in turn, separated by
+    // slashes (socat takes commas for its own); options: its other
     // options, blank-separated.
     ModemLine(const TempDir& dir, const std::string& answers, const std::string& options = "");
     ~ModemLine();

@@ -4,7 +4,7 @@
 // for everything the caller sends, before it answers, so that a test reading
 // the log after an answer finds the line that caused it.
 //
-//   modem_stand_in LOG [--answers A,B,...] [--guard MS] [--deaf] [--offer FILE]
+//   modem_stand_in LOG [--answers A/B/...] [--guard MS] [--deaf] [--offer FILE]
 //                      [--drop-after MS]
 //
 // In command mode each command line ends at its carriage return and is
@@ -337,7 +337,7 @@ bool read_options(int argc, char** argv) {
             options.answers.clear();
             std::string list = argv[++i];
             for (std::size_t start = 0, comma; start <= list.size(); start = comma + 1) {
-                comma = std::min(list.find(',', start), list.size());
+                comma = std::min(list.find('/', start), list.size());
                 options.answers.push_back(list.substr(start, comma - start));
             }
         } else if (option == "--guard" && valued) {
@@ -358,7 +358,7 @@ bool read_options(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc < 2 || !read_options(argc, argv)) {
         std::fprintf(stderr,
-                     "usage: modem_stand_in LOG [--answers A,B,...] [--guard MS] [--deaf] [--offer FILE] "
+                     "usage: modem_stand_in LOG [--answers A/B/...] [--guard MS] [--deaf] [--offer FILE] "
                      "[--drop-after MS]\n");
         return 2;
     }
