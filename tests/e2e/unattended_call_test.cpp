@@ -270,7 +270,10 @@ TEST(UnattendedCall, FetchesThePacketByZmodemThroughATimedCall) {
     write_file(dir.file("boards/FETCH.sh"), read_file(EXAMPLES_DIR "/FETCH.sh"));
     Bytes packet;
     unsigned value = 1;
-    for (int i = 0; i < 40000; ++i) packet.push_back(static_cast<unsigned char>((value = value * 1103515245 + 12345) >> 16));
+    for (int i = 0; i < 40000; ++i) {
+        value = value * 1103515245 + 12345;
+        packet.push_back(static_cast<unsigned char>(value >> 16));
+    }
     write_file(dir.file("board/QUARRY.QWK"), packet);
     ModemLine modem(dir, "connect", "--offer " + dir.file("board/QUARRY.QWK"));
     PtySession session(script_launch({"boards/ARCHIVE.DIR", modem.device}, dir.path));
@@ -504,6 +507,7 @@ struct Hostile {
     std::function<void(const QuickCall&)> prepare;
     const char* dial_file;  // null: the call's own
     Lines options;
+    const char* speed;      // null: none given
     Lines environment;
     const char* line;       // after "ringwait-call: "
 };
@@ -513,22 +517,27 @@ struct Hostile {
 TEST(UnattendedCall, RefusesHostileInputWithOneLineBeforeAnyProgramStarts) {
     auto nothing = [](const QuickCall&) {};
     const Hostile cases[] = {
-        {"a dial file that does not exist", nothing, "boards/NONE.DIR", {}, {},
+        {"a dial file that does not exist", nothing, "boards/NONE.DIR", {}, nullptr, {},
          "the dial file 'boards/NONE.DIR' does not exist"},
         {"a FIFO", [](const QuickCall& call) { mkfifo(call.dir.file("boards/FIFO.DIR").c_str(), 0644); },
-         "boards/FIFO.DIR", {}, {}, "the dial file 'boards/FIFO.DIR' is not a regular file"},
-        {"a device", nothing, "/dev/zero", {}, {}, "the dial file '/dev/zero' is not a regular file"},
-        {"two speeds", nothing, nullptr, {}, {}, "the speed must be one of"},
-        {"no answer timeout", nothing, nullptr, {}, {"RINGWAIT_ANSWER_TIMEOUT=0"},
+         "boards/FIFO.DIR", {}, nullptr, {}, "the dial file 'boards/FIFO.DIR' is not a regular file"},
+        {"a device", nothing, "/dev/zero", {}, nullptr, {}, "the dial file '/dev/zero' is not a regular file"},
+        {"two speeds", nothing, nullptr, {}, "1200 2400", {}, "the speed must be one of"},
+        {"no answer timeout", nothing, nullptr, {}, nullptr, {"RINGWAIT_ANSWER_TIMEOUT=0"},
          "RINGWAIT_ANSWER_TIMEOUT must be a number of seconds from 1 to 3600, not '0'"},
-        {"an answer timeout beyond chat's", nothing, nullptr, {}, {"RINGWAIT_ANSWER_TIMEOUT=4294967297"},
+        {"an answer timeout beyond chat's", nothing, nullptr, {}, nullptr,
+         {"RINGWAIT_ANSWER_TIMEOUT=4294967297"},
          "RINGWAIT_ANSWER_TIMEOUT must be a number of seconds from 1 to 3600, not '4294967297'"},
-        {"an init that chat takes as a file", nothing, nullptr, {}, {"RINGWAIT_MODEM_INIT=@/etc/passwd"},
+        {"an init that chat takes as a file", nothing, nullptr, {}, nullptr,
+         {"RINGWAIT_MODEM_INIT=@/etc/passwd"},
          "RINGWAIT_MODEM_INIT must be an AT command, not '@/etc/passwd'"},
-        {"an init with chat's escapes", nothing, nullptr, {}, {"RINGWAIT_MODEM_INIT=ATZ\\c^M"},
+        {"an init with chat's escapes", nothing, nullptr, {}, nullptr, {"RINGWAIT_MODEM_INIT=ATZ\\c^M"},
          "RINGWAIT_MODEM_INIT may hold only letters, digits, blanks and"},
-        {"no tries", nothing, nullptr, {"--tries", "0"}, {}, "--tries takes a number of attempts from 1 to 100, not '0'"},
-        {"an unknown option", nothing, nullptr, {"--speed", "2400"}, {}, "unknown option '--speed'"},
+        {"no tries", nothing, nullptr, {"--tries", "0"}, nullptr, {},
+         "--tries takes a number of attempts from 1 to 100, not '0'"},
+        {"an unknown option", nothing, nullptr, {"--speed", "2400"}, nullptr, {}, "unknown option '--speed'"},
+        {"a record of calls that cannot be written", nothing, nullptr, {"--log", "/proc/calls.log"}, nullptr,
+         {}, "cannot write the record of calls '/proc/calls.log'"},
     };
     for (const Hostile& hostile : cases) {
         SCOPED_TRACE(hostile.what);
@@ -537,7 +546,7 @@ TEST(UnattendedCall, RefusesHostileInputWithOneLineBeforeAnyProgramStarts) {
         ModemLine modem(call.dir, "connect");
         PtyLaunch launch = call.launch(modem.device, hostile.options, hostile.environment,
                                        hostile.dial_file ? hostile.dial_file : "boards/BOARDS.DIR");
-        if (std::string(hostile.what) == "two speeds") launch.command.push_back("1200 2400");
+        if (hostile.speed) launch.command.push_back(hostile.speed);
         Finished finished = run_to_end(launch);
         EXPECT_EQ(finished.status, 2);
         EXPECT_TRUE(said(finished, std::string("ringwait-call: ") + hostile.line));
@@ -569,7 +578,8 @@ TEST(UnattendedCall, UsesTheDialFileNamedAndNoLookAlike) {
         write_file(call.dir.file("decoy/boards/BOARDS.DIR"), slot_file("555-0666", ""));
         write_file(call.dir.file(misled.dial_file), slot_file("555-0101", ""));
         ModemLine modem(call.dir, "busy");
-        Finished finished = run_to_end(call.launch(modem.device, {"--tries", "1"}, misled.environment, misled.dial_file));
+        Finished finished =
+            run_to_end(call.launch(modem.device, {"--tries", "1"}, misled.environment, misled.dial_file));
         EXPECT_EQ(finished.status, 1) << finished.output;
         EXPECT_TRUE(modem.wait_logged(dialled));
     }
