@@ -5,6 +5,7 @@
 // dial slot is already in the file), so each run takes a second or two; the
 // tests of calling_script_test.cpp and the fetch below run the real ones.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -149,6 +150,9 @@ TEST(UnattendedCall, DialsAgainAfterEachAnswerThatAnotherTryMayMend) {
          {"the call failed: the modem answered ERROR to ATDT5550101"}, dialled},
         {"a login that fails", "connect", failing_login, {"--pause", "0"}, {}, 1,
          {"the call failed: LOGIN.chat stopped: no 'xyz:' within 1 s; hung up"},
+         dialled + Lines{"login guest"} + escaped},
+        {"a login that the board's text stops", "connect", "ABORT Password\nogin: guest\nssword: secret\n",
+         {"--pause", "0"}, {}, 1, {"the call failed: LOGIN.chat stopped: the board sent 'Password'; hung up"},
          dialled + Lines{"login guest"} + escaped},
     };
     for (const Attempts& attempts : cases) {
@@ -463,6 +467,45 @@ TEST(UnattendedCall, HangsUpAtCtrlCInThePause) {
     EXPECT_TRUE(exited_with(session, 130));
     EXPECT_TRUE(wait_shown(session, "ringwait-call: interrupted by SIGINT: hung up", 0));
     EXPECT_TRUE(modem.wait_logged(dialled + Lines{"command ATH0"}));
+}
+
+struct Membership {
+    const char* what;
+    const char* members;  // of the device's group, as the group file lists them
+    const char* hint;
+};
+
+// A user who may not open the device is told about its group; one whom the
+// group file lists, but whose login is older than that, to log in again.
+TEST(UnattendedCall, TellsAUserWhoseLoginPredatesTheGroupToLogInAgain) {
+    if (geteuid() != 0) GTEST_SKIP() << "the script is run as another user, which only root can do here";
+    const Membership cases[] = {
+        {"in the group file", "nobody", "(nobody is in the group %s, but this login is not yet: log out and in again)"},
+        {"not in it", "", "(is nobody in the group %s? sudo adduser nobody %s, then log in again)"},
+    };
+    for (const Membership& membership : cases) {
+        SCOPED_TRACE(membership.what);
+        QuickCall call;
+        ModemLine modem(call.dir, "connect");
+        struct stat device {};
+        ASSERT_EQ(stat(modem.device.c_str(), &device), 0);
+        const group* owner = getgrgid(device.st_gid);
+        ASSERT_NE(owner, nullptr);
+        ASSERT_EQ(device.st_mode & S_IWOTH, 0u) << "anyone may write the pseudo-terminal";
+        std::string group = owner->gr_name;
+        write_text(call.bin + "/getent",
+                   "#!/bin/sh\necho '" + group + ":x:" + std::to_string(device.st_gid) + ":" + membership.members + "'\n",
+                   0755);
+        chmod(call.dir.path.c_str(), 0755);
+        PtyLaunch launch = call.launch(modem.device, {"--log", "/dev/null"});
+        launch.command.insert(launch.command.begin(),
+                              {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        Finished finished = run_to_end(launch);
+        char hint[200];
+        std::snprintf(hint, sizeof hint, membership.hint, group.c_str(), group.c_str());
+        EXPECT_EQ(finished.status, 1) << finished.output;
+        EXPECT_TRUE(said(finished, "Permission denied " + std::string(hint)));
+    }
 }
 
 struct Dialling {
