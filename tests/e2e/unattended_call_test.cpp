@@ -79,10 +79,12 @@ struct QuickCall {
     std::string log_path() const { return dir.file(".local/state/ringwait/calls.log"); }
 };
 
-// Runs the launch to its end: its status, and everything it wrote.
+// Runs the launch to its end: its status, everything it wrote, and whether
+// the terminal was left as it came.
 struct Finished {
     int status = -1;
     std::string output;
+    testing::AssertionResult terminal_back = testing::AssertionFailure();
 };
 
 Finished run_to_end(const PtyLaunch& launch, int timeout_ms = call_deadline_ms) {
@@ -94,6 +96,7 @@ Finished run_to_end(const PtyLaunch& launch, int timeout_ms = call_deadline_ms) 
     }
     finished.status = WIFEXITED(session.wait_status) ? WEXITSTATUS(session.wait_status) : -1;
     finished.output = session.output;
+    finished.terminal_back = terminal_given_back(session);
     return finished;
 }
 
@@ -212,8 +215,9 @@ struct Session {
 };
 
 // The time connected is bounded whatever runs on the line: a hook cut short
-// is a failed call, a terminal session ended by the limit a call made. A line
-// that drops is told as such, without socat's own complaints.
+// is a failed call, a terminal session ended by the limit a call made, and
+// the terminal is handed back. A line that drops is told as such, without
+// socat's own complaints.
 TEST(UnattendedCall, EndsTheSessionAtTheLimitAndTellsALineThatDropped) {
     const Session cases[] = {
         {"the terminal at the limit", nullptr, "", {"--limit", "2"}, 0,
@@ -232,6 +236,7 @@ TEST(UnattendedCall, EndsTheSessionAtTheLimitAndTellsALineThatDropped) {
         EXPECT_EQ(finished.status, session.status) << finished.output;
         EXPECT_TRUE(said(finished, session.last_line));
         EXPECT_EQ(finished.output.find("socat["), std::string::npos) << finished.output;
+        EXPECT_TRUE(finished.terminal_back);
         if (!session.hook) {
             EXPECT_TRUE(said(finished, "no login script for NEWS: the line will be handed to this terminal after "
                                        "CONNECT\r\nringwait-call: attempt 1 of 3"));

@@ -21,11 +21,12 @@
 // every line with its text; the line "download" sends the offered file with
 // sz(1). The escape +++ with a guard of silence on each side (--guard, 1000
 // ms unless given; a tenth less is still taken) returns to command mode with
-// the call still up, and ATH hangs up. The line's close is
-// all the stand-in sees of DTR, and it does not hang up for it: a close while
-// connected is logged as such. --deaf ignores the escape; --drop-after ends
-// the call from the board's side after that long, as a lost carrier does. The
-// log reads
+// the call still up, and ATH hangs up. The stand-in never sees DTR, as a
+// modem set to ignore it (&D0): only the escape and ATH hang it up, and the
+// end of its input while connected is logged as such (socat's pseudo-terminal
+// may not pass the caller's close on). --deaf ignores the escape;
+// --drop-after ends the call from the board's side after that long, as a lost
+// carrier does. The log reads
 //
 //   command ATZ
 //   dial ATDT555-0101
