@@ -570,6 +570,8 @@ TEST(UnattendedCall, RefusesHostileInputWithOneLineBeforeAnyProgramStarts) {
         {"a FIFO", [](const QuickCall& call) { mkfifo(call.dir.file("boards/FIFO.DIR").c_str(), 0644); },
          "boards/FIFO.DIR", {}, nullptr, {}, "the dial file 'boards/FIFO.DIR' is not a regular file"},
         {"a device", nothing, "/dev/zero", {}, nullptr, {}, "the dial file '/dev/zero' is not a regular file"},
+        {"a file too short for a dial file", [](const QuickCall& call) { touch(call.dir.file("boards/EMPTY.DIR")); },
+         "boards/EMPTY.DIR", {}, nullptr, {}, "'./EMPTY.DIR' is too short for a dial file: 0 bytes"},
         {"two speeds", nothing, nullptr, {}, "1200 2400", {}, "the speed must be one of"},
         {"no answer timeout", nothing, nullptr, {}, nullptr, {"RINGWAIT_ANSWER_TIMEOUT=0"},
          "RINGWAIT_ANSWER_TIMEOUT must be a number of seconds from 1 to 3600, not '0'"},
