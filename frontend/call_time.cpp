@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "exits.h"
 #include "key_wait.h"
 #include "keyboard.h"
 #include "screen.h"
@@ -49,7 +48,7 @@ void echo(int row, int column, int key) {
 
 }  // namespace
 
-CallTime enter_call_time() {
+TimeEntry enter_call_time() {
     char line[81];
     Screen::set_foreground(light_grey);
     std::snprintf(line, sizeof line, "%-*s", first_help_width, "\r\n\nPress BSP to correct calling time.");
@@ -77,8 +76,12 @@ CallTime enter_call_time() {
             Screen::move_to(prompt_row, input_column);
             Screen::write(blank_template);
 
-            key = take_key(prompt_row);
-            if (key == key_esc) error_exit();
+            key = Keyboard::read_key();
+            if (key == key_input_ended) {
+                Screen::move_to(prompt_row, 1);
+                return {TimeEntryEnd::input_ended, {0, 0, 0}};
+            }
+            if (key == key_esc) return {TimeEntryEnd::given_up, {0, 0, 0}};
             // A pasted digit or colon is typed; the start of a paste, with
             // nothing of its own, is a key that does nothing.
             if (is_pasted(key)) key -= key_paste;
@@ -99,12 +102,13 @@ CallTime enter_call_time() {
         Screen::set_foreground(light_grey);
         if (time.hours == 0 && time.minutes == 0 && time.seconds == 0) {
             Screen::write("\nRequested time is NOW!!");
-            call_now_exit();
+            return {TimeEntryEnd::call_now, time};
         }
         std::snprintf(line, sizeof line, "\nRequested time: %u:%02u:%02u", unsigned{time.hours},
                       unsigned{time.minutes}, unsigned{time.seconds});
         Screen::write(line);
-        if (field_index < 3 && time.hours < 24 && time.minutes < 60 && time.seconds < 60) return time;
+        if (field_index < 3 && time.hours < 24 && time.minutes < 60 && time.seconds < 60)
+            return {TimeEntryEnd::time_given, time};
         int kept = Screen::set_foreground(yellow);
         Screen::write("Time invalid, please reenter.");
         Screen::set_foreground(kept);

@@ -10,5 +10,7 @@
 // occurrence of the target time of day, 0 during the requested second itself.
 std::int32_t draw_countdown(short row, short foreground, short background, const CallTime& target);
 
-// Counts down until the call is due (call_now_exit) or a key is pressed (error_exit).
-[[noreturn]] void run_countdown(const CallTime& target);
+// Counts down until the call is due (true) or a key is pressed (false), and
+// leaves the text position two rows below the count. The end of input is no
+// key: the countdown goes on to the call.
+bool run_countdown(const CallTime& target);

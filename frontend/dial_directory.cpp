@@ -75,10 +75,6 @@ DialDirectory& DialDirectory::obtain(const DirectoryLayout& layout) {
     return directory;
 }
 
-std::span<unsigned char> DialDirectory::image() { return {storage, layout->image_size}; }
-
-std::span<const unsigned char> DialDirectory::image() const { return {storage, layout->image_size}; }
-
 std::size_t DialDirectory::entry_start(int index) const {
     return layout->header_size + static_cast<std::size_t>(index) * layout->entry_size;
 }

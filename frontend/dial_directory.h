@@ -54,10 +54,6 @@ struct DialDirectory {
     // bound to the layout and all zero until loaded.
     static DialDirectory& obtain(const DirectoryLayout& layout);
 
-    // The image: exactly layout->image_size bytes.
-    std::span<unsigned char> image();
-    std::span<const unsigned char> image() const;
-
     // Reads image_size bytes from the start of the open file. Returns 0, an
     // errno value, or -1 when the file ends first.
     int load(int fd);

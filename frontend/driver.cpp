@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "call_time.h"
+#include "charset.h"
 #include "clock_panel.h"
 #include "countdown.h"
 #include "dial_file.h"
@@ -35,17 +36,16 @@ struct OpenDialFile {
     DialFile::Identity opened;
 };
 
-// Writes a message at the text position, whole however long: the format's own
-// text as it stands, its line feeds included; the path's bytes as their glyphs
-// in place of its first %s, so that a line feed or carriage return in the path
-// moves nothing; and detail in place of a second %s. Without a path the format
-// is written as it is.
+// Writes a message at the text position, the path in place of its first %s
+// with its characters read as the keyboard reads typed ones and every other
+// byte shown as its glyph, so that no line end in a path can move the text,
+// and detail in place of a second.
 void write_message(const char* format, const char* path, const char* detail) {
     std::string_view text = format;
     std::size_t at = path == nullptr ? std::string_view::npos : text.find("%s");
     Screen::write(std::string(text.substr(0, at)).c_str());
     if (at == std::string_view::npos) return;
-    Screen::write_glyphs(path);
+    Screen::write_glyphs(screen_codes(path, charset_of_locale()).c_str());
     std::string rest(text.substr(at + 2));
     if (std::size_t second = rest.find("%s"); second != std::string::npos) rest.replace(second, 2, detail);
     Screen::write(rest.c_str());
@@ -149,19 +149,25 @@ void write_back(const OpenDialFile& file, DialDirectory& directory) {
         refuse(row_below_dialogues(), "Cannot close PROCOMM dial file '%s': %s.", file.path, dial_file_error_text(error));
 }
 
-// The phases after the file is read: the choice of the entry, the script, the
-// write-back, the time of the call and the countdown. ESC in the choice ends
-// the run with the file untouched.
+// The phases after the file is read, in turn; each tells how it ended, and
+// the run ends here. ESC in the choice ends it with the file untouched; the
+// end of input in a dialogue ends it with nothing more written, and the exit
+// closes the file.
 [[noreturn]] void run_phases(const OpenDialFile& file, DialDirectory& directory) {
     int chosen = select_entry(directory);
+    if (chosen == choice_input_ended) error_exit();
     if (chosen == no_choice) {
         close_file(file);
         error_exit();
     }
     directory.promote(chosen);
-    attach_script(*directory.layout, directory.slot_script());
+    if (attach_script(*directory.layout, directory.slot_script()) == ScriptDialogueEnd::input_ended) error_exit();
     write_back(file, directory);
-    run_countdown(enter_call_time());
+    TimeEntry entry = enter_call_time();
+    if (entry.end == TimeEntryEnd::call_now) call_now_exit();
+    if (entry.end != TimeEntryEnd::time_given) error_exit();
+    if (run_countdown(entry.time)) call_now_exit();
+    error_exit();
 }
 
 }  // namespace

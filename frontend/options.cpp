@@ -5,13 +5,12 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "exits.h"
+#include "write_out.h"
 
 namespace {
 
@@ -27,7 +26,8 @@ std::string usage_text(const char* program, const DirectoryLayout& layout) {
            "type the time of day of the call, and watch the countdown to it.\n"
            "\n"
            "Exit status: 0 call now (the time has come, or an empty time was typed);\n"
-           "4 give up (the dial file could not be used, or ESC or a key in the countdown).\n"
+           "4 give up (the dial file could not be used, ESC, a key in the countdown, or\n"
+           "the input ended before the countdown).\n"
            "\n"
            "  --help     print this help\n"
            "  --version  print the version\n"
@@ -35,20 +35,9 @@ std::string usage_text(const char* program, const DirectoryLayout& layout) {
            "The manual: man " + name + "\n";
 }
 
-// Writes all of text to standard output. False when it could not.
-bool write_all(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Ends the program once the text is written.
 [[noreturn]] void print_and_end(const std::string& text) {
-    std::exit(write_all(text) ? call_now_status : error_status);
+    std::exit(write_out(STDOUT_FILENO, text.data(), text.size()).error == 0 ? call_now_status : error_status);
 }
 
 }  // namespace

@@ -45,16 +45,56 @@ void show_name(int row, std::span<const unsigned char> field) {
     Screen::write(name_blanking);
 }
 
+// Ends the dialogue on the end of input, at the start of its row.
+ScriptDialogueEnd input_ended_on(int row) {
+    Screen::move_to(row, 1);
+    return ScriptDialogueEnd::input_ended;
+}
+
+// The list of matching names on the question's row, after the list prompt.
+ScriptDialogueEnd choose_from_list(const DirectoryLayout& layout, int row, std::span<unsigned char> field) {
+    Screen::write(list_prompt);
+    FileFinder finder;
+    for (;;) {
+        // A search from the start; "nothing" here means no matching file at all.
+        if (finder.first(layout.script_pattern, all_attributes) != 0) {
+            Screen::move_to(row, list_column);
+            Screen::write(layout.no_files_text);
+            field[0] = 0;
+            return ScriptDialogueEnd::answered;
+        }
+        bool name_found = true;
+        while (name_found) {
+            store_base_name(finder.name, field);
+            show_name(row, field);
+            int key = read_key_with_clock();
+            if (key == key_input_ended) return input_ended_on(row);
+            if (key == key_esc) {
+                field[0] = 0;
+                return ScriptDialogueEnd::answered;
+            }
+            if (takes_offer(key)) {
+                Screen::move_to(row, list_yes_column);
+                Screen::write("y] ");
+                return ScriptDialogueEnd::answered;
+            }
+            // Every other key shows the next name; after the last one the list starts over.
+            name_found = finder.next() == 0;
+        }
+    }
+}
+
 }  // namespace
 
-void attach_script(const DirectoryLayout& layout, std::span<unsigned char> field) {
+ScriptDialogueEnd attach_script(const DirectoryLayout& layout, std::span<unsigned char> field) {
     Screen::write(layout.script_question);
     const int row = Screen::position().row;
 
     int answer = 0;
     while (answer != 'y' && answer != 'n') {
-        answer = read_key_with_clock(row);
-        if (answer == key_esc) return;
+        answer = read_key_with_clock();
+        if (answer == key_esc) return ScriptDialogueEnd::answered;
+        if (answer == key_input_ended) return input_ended_on(row);
     }
     // The echo starts on the 'Y' of "[Yn]", which stands two columns before the
     // end of the question as the screen shows it, without its leading "\n\r".
@@ -64,34 +104,6 @@ void attach_script(const DirectoryLayout& layout, std::span<unsigned char> field
     std::snprintf(echo, sizeof echo, "%c] ", answer);
     Screen::move_to(row, answer_column);
     Screen::write(echo);
-    if (answer == 'n') return;
-
-    Screen::write(list_prompt);
-    FileFinder finder;
-    for (;;) {
-        // A search from the start; "nothing" here means no matching file at all.
-        if (finder.first(layout.script_pattern, all_attributes) != 0) {
-            Screen::move_to(row, list_column);
-            Screen::write(layout.no_files_text);
-            field[0] = 0;
-            return;
-        }
-        bool name_found = true;
-        while (name_found) {
-            store_base_name(finder.name, field);
-            show_name(row, field);
-            int key = read_key_with_clock(row);
-            if (key == key_esc) {
-                field[0] = 0;
-                return;
-            }
-            if (takes_offer(key)) {
-                Screen::move_to(row, list_yes_column);
-                Screen::write("y] ");
-                return;
-            }
-            // Every other key shows the next name; after the last one the list starts over.
-            name_found = finder.next() == 0;
-        }
-    }
+    if (answer == 'n') return ScriptDialogueEnd::answered;
+    return choose_from_list(layout, row, field);
 }

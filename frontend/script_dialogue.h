@@ -6,6 +6,11 @@
 
 #include "dial_directory.h"
 
+// How the dialogue ended: answered, or with the input at its end first, the
+// text position then at the start of the question's row.
+enum class ScriptDialogueEnd { answered, input_ended };
+
 // Runs the dialogue on the dial slot's script field (its room up to the end of
-// the entry). Leaves the outcome in the field.
-void attach_script(const DirectoryLayout& layout, std::span<unsigned char> field);
+// the entry). Leaves the answer in the field; when the input ends first, the
+// field keeps what it held then.
+ScriptDialogueEnd attach_script(const DirectoryLayout& layout, std::span<unsigned char> field);

@@ -1,6 +1,6 @@
 // The choice of the entry to dial. The entries in use among 1 to 98 are offered
 // in turn on row 4, each as a yes-or-no question, round and round until the
-// user takes one or gives up with ESC.
+// user takes one or gives up with ESC, or the input ends.
 #include "select_entry.h"
 
 #include <cstdio>
@@ -53,8 +53,12 @@ int select_entry(const DialDirectory& directory) {
         Screen::move_to(dial_row, 1);
         if (!directory.is_empty(index)) {
             write_dial_line(*directory.layout, directory.entry(index));
-            int key = read_key_with_clock(dial_row);
+            int key = read_key_with_clock();
             if (key == key_esc) return no_choice;
+            if (key == key_input_ended) {
+                Screen::move_to(dial_row, 1);
+                return choice_input_ended;
+            }
             if (takes_offer(key)) {
                 Screen::move_to(dial_row, mark_column);
                 Screen::write("y] ");

@@ -8,7 +8,8 @@ lexgrog must find its NAME line, and no line of it may be wider than an
 80-column terminal when it is formatted for one, as man does there. Every key of the README's keys table and
 every status of its exit-status table must appear in the KEYS and EXIT STATUS
 sections of the pages of ringwait20 and ringwait11, and every status of the
-ringwait-slot status table in that page's EXIT STATUS. Prints each fault and
+ringwait-slot and ringwait-call status tables in the EXIT STATUS of that
+program's page. Prints each fault and
 exits with 1 when there is one."""
 
 import gzip
@@ -43,8 +44,8 @@ def key_names(cell):
 
 
 def what_the_readme_lists(text):
-    """The keys and statuses of the programs, and the statuses of ringwait-slot."""
-    keys, statuses, slot_statuses = [], [], []
+    """The keys and statuses of the programs, and the statuses of ringwait-slot and ringwait-call."""
+    keys, statuses, slot_statuses, call_statuses = [], [], [], []
     for header, rows in readme_tables(text):
         if header[:2] == ["where", "keys"]:
             for row in rows:
@@ -53,7 +54,9 @@ def what_the_readme_lists(text):
             statuses += [row[0] for row in rows]
         elif header[0] == "`ringwait-slot` status":
             slot_statuses += [row[0] for row in rows]
-    return sorted(set(keys)), statuses, slot_statuses
+        elif header[0] == "`ringwait-call` status":
+            call_statuses += [row[0] for row in rows]
+    return sorted(set(keys)), statuses, slot_statuses, call_statuses
 
 
 def section(rendered, name):
@@ -98,22 +101,25 @@ def check_page(path, keys, statuses):
 def main():
     readme, pages = sys.argv[1], sys.argv[2:]
     with open(readme, encoding="utf-8") as f:
-        keys, statuses, slot_statuses = what_the_readme_lists(f.read())
-    if not keys or not statuses or not slot_statuses:
+        keys, statuses, slot_statuses, call_statuses = what_the_readme_lists(f.read())
+    if not keys or not statuses or not slot_statuses or not call_statuses:
         print("man pages: the README's keys and status tables were not found")
         return 1
     failed = False
     for path in pages:
         if os.path.basename(path).startswith("ringwait-slot."):
             faults = check_page(path, [], slot_statuses)
+        elif os.path.basename(path).startswith("ringwait-call."):
+            faults = check_page(path, [], call_statuses)
         else:
             faults = check_page(path, keys, statuses)
         for fault in faults:
             print("man pages: %s: %s" % (os.path.basename(path), fault))
         failed = failed or bool(faults)
     if not failed:
-        print("man pages: %d pages clean; keys %s and statuses %s / %s found"
-              % (len(pages), " ".join(keys), " ".join(statuses), " ".join(slot_statuses)))
+        print("man pages: %d pages clean; keys %s and statuses %s / %s / %s found"
+              % (len(pages), " ".join(keys), " ".join(statuses), " ".join(slot_statuses),
+                 " ".join(call_statuses)))
     return 1 if failed else 0
 
 

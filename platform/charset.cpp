@@ -129,6 +129,30 @@ void take_from_set(Charset& charset, iconv_t to_set, iconv_t from_set) {
     }
 }
 
+// A well-formed UTF-8 character at the start of text: its length and point,
+// or length 0 where none starts (a stray byte, an overlong form, a surrogate,
+// a point beyond U+10FFFF, or a character the text ends inside).
+struct Utf8Character {
+    std::size_t length;
+    char32_t point;
+};
+
+Utf8Character utf8_character(std::string_view text) {
+    auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead > 0xF4 || text.size() < length) return {0, 0};
+    // The second byte's range is narrower after the leads of the forms that are not allowed.
+    unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    char32_t point = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        auto next = static_cast<unsigned char>(text[i]);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return {0, 0};
+        point = (point << 6) | (next & 0x3F);
+    }
+    return {length, point};
+}
+
 }  // namespace
 
 // UTF-8, or the tables of a one-byte set built with iconv; ASCII stand-ins when
@@ -167,4 +191,23 @@ Charset charset_of_locale() {
 std::string_view charset_glyph(const Charset& charset, unsigned char code) {
     if (charset.utf8 && !(charset.wide_ambiguous && cp437_ambiguous_width(code))) return cp437_glyph(code);
     return std::string_view(&charset.output[code], 1);
+}
+
+std::string screen_codes(std::string_view text, const Charset& charset) {
+    std::string codes;
+    while (!text.empty()) {
+        auto byte = static_cast<unsigned char>(text[0]);
+        std::size_t taken = 1;
+        int code = byte < 0x80 ? byte : -1;
+        if (byte >= 0x80 && !charset.utf8) {
+            code = charset.input[byte];
+        } else if (byte >= 0x80) {
+            Utf8Character character = utf8_character(text);
+            if (character.length != 0) code = cp437_from_unicode(character.point);
+            if (code >= 0) taken = character.length;
+        }
+        codes += static_cast<char>(code >= 0 ? code : byte);
+        text.remove_prefix(taken);
+    }
+    return codes;
 }

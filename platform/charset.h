@@ -4,6 +4,7 @@
 // and the program's idea of it never drift apart.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // How cells go out to the terminal and how typed bytes come in.
@@ -27,3 +28,9 @@ Charset charset_of_locale();
 // The bytes that show code in one cell: its UTF-8 glyph, or exactly one byte.
 std::string_view charset_glyph(const Charset& charset, unsigned char code);
 
+
+// The screen codes that show text as the keyboard reads characters in the
+// set: each character of the set that code page 437 has becomes its code;
+// every other byte (a control, one the set cannot decode, one of a character
+// that code page 437 lacks) stays as it is, so that the screen shows its glyph.
+std::string screen_codes(std::string_view text, const Charset& charset);

@@ -1,8 +1,9 @@
 // Search of the current directory for DOS-style names. A name matches when it
 // is a valid 8.3 name (a base of 1 to 8 characters from the DOS set and one
 // dot) whose extension equals the pattern's, in any case. Other names are
-// skipped, never shortened. Entries of every kind are offered, as the program
-// asks for all of them.
+// skipped, never shortened. A directory, or a link to one, is offered only
+// when the mask admits directories; the entry's type from the folder tells,
+// so the file itself is looked at only where the folder does not say.
 #include "file_finder.h"
 
 #include <dirent.h>
@@ -45,6 +46,18 @@ bool name_matches(const char* entry, const char* extension, char* name) {
     return true;
 }
 
+// True when the entry is a directory or a link to one.
+bool is_directory(DIR* dir, const dirent* entry) {
+    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return entry->d_type == DT_DIR;
+    struct stat info {};
+    return fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+// True when the search's mask admits the entry.
+bool admitted(const FileFinder& finder, DIR* dir, const dirent* entry) {
+    return (finder.attributes & directory_attribute) != 0 || !is_directory(dir, entry);
+}
+
 void close_stream(FileFinder& finder) {
     if (finder.stream != nullptr) closedir(static_cast<DIR*>(finder.stream));
     finder.stream = nullptr;
@@ -55,15 +68,7 @@ int read_match(FileFinder& finder) {
     auto* dir = static_cast<DIR*>(finder.stream);
     if (dir == nullptr) return no_more_files;
     while (dirent* entry = readdir(dir)) {
-        if (!name_matches(entry->d_name, finder.extension, finder.name)) continue;
-        struct stat info {};
-        finder.attribute = 0;
-        finder.size = 0;
-        if (fstatat(dirfd(dir), entry->d_name, &info, 0) == 0) {
-            finder.attribute = S_ISDIR(info.st_mode) ? 0x10 : 0x20;
-            finder.size = static_cast<std::uint32_t>(info.st_size);
-        }
-        return 0;
+        if (name_matches(entry->d_name, finder.extension, finder.name) && admitted(finder, dir, entry)) return 0;
     }
     close_stream(finder);
     return no_more_files;
@@ -73,8 +78,9 @@ int read_match(FileFinder& finder) {
 
 FileFinder::~FileFinder() { close_stream(*this); }
 
-int FileFinder::first(const char* pattern, unsigned /*attributes*/) {
+int FileFinder::first(const char* pattern, unsigned mask) {
     close_stream(*this);
+    attributes = mask;
     // The pattern is "*." and an extension of at most three characters.
     const char* dot = std::strrchr(pattern, '.');
     std::size_t length = dot == nullptr ? 0 : std::strlen(dot + 1);

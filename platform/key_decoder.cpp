@@ -6,7 +6,9 @@
 // dropped unless it is a key, so no part of one reaches the program as keys.
 // What a bracketed paste sends between its markers is text: its digits and
 // colons come marked as pasted and the rest is dropped, so no byte of a paste
-// is ever a key.
+// is ever a key, a signal key included. An ESC that begins no sequence is the
+// ESC key, and what follows it a key of its own, so Alt with a key (or an ESC
+// that tmux sent together with the next key) is ESC, then that key.
 //
 // Decoding goes in two steps. Bytes first make characters: an ASCII byte, an
 // 8-bit control (C1: a raw byte 0x80-0x9F, or its UTF-8 form in a UTF-8
@@ -16,7 +18,7 @@
 #include "key_decoder.h"
 
 #include "cp437.h"
-#include "keyboard.h"
+#include "key_codes.h"
 
 namespace {
 
@@ -27,9 +29,14 @@ constexpr Introducer csi = Introducer::csi;
 constexpr Introducer ss3 = Introducer::ss3;
 constexpr Introducer linux_csi = Introducer::linux_csi;
 
-// The end of a paste; its start is ESC [ 200 ~ (or CSI 200 ~).
-constexpr char paste_end[] = "\x1b[201~";
-constexpr int paste_end_length = sizeof paste_end - 1;
+// The paste markers are CSI 200 ~ (the start) and CSI 201 ~ (the end), CSI
+// sent as ESC [ or as the 8-bit control. Inside a paste a marker is followed
+// through these steps: after ESC, after CSI, after "2", after "20", then after
+// "200" or "201".
+enum PasteMarker : int { no_marker, marker_escape, marker_csi, marker_2, marker_20, marker_200, marker_201 };
+
+// Pastes inside a paste counted at most; more of them still paste.
+constexpr int deepest_paste = 1000;
 
 // One key sequence. number is the first parameter, 0 for none; any further
 // parameters (xterm's modifiers, as in ESC [ 1 ; 5 A) are ignored, so a
@@ -98,6 +105,27 @@ constexpr KeySequence key_sequences[] = {
     {linux_csi,    0,      'D',   62},  // F4
     {linux_csi,    0,      'E',   63},  // F5
 };
+
+// The keypad in application mode (DECKPAM, which another program may have
+// left on) sends ESC O and a letter for each key: its digits and Enter give
+// their characters. Its other keys (the operators, the comma and the point)
+// stand for nothing the program acts on and give nothing.
+struct KeypadKey {
+    char final_byte;
+    char character;
+};
+
+constexpr KeypadKey keypad_keys[] = {
+    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
+    {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'}, {'M', '\r'},
+};
+
+// The character of a keypad key, or 0 when final_byte names none.
+int keypad_character(char final_byte) {
+    for (const KeypadKey& key : keypad_keys)
+        if (key.final_byte == final_byte) return key.character;
+    return 0;
+}
 
 // The scan code of a sequence in the table, or 0 when it is not there.
 int scan_of(Introducer introducer, int number, char final_byte) {
@@ -192,13 +220,19 @@ ByteRead read_byte(KeyDecoder& decoder, unsigned char byte, const Charset& chars
     return start_utf8(decoder, byte);
 }
 
-// What taking one character gave: the key it completed (count 0 for none),
-// and whether the character must be taken again in the mode it has put the
-// decoder in (it ended what came before it, and starts something itself).
+// What taking one character gave: the key, signal key or report it
+// completed (count 0 and neither of the others for none), and whether the
+// character must be taken again in the mode it has put the decoder in (it
+// ended what came before it, and starts something itself). A key complete
+// before the byte that showed it (an ESC that began nothing) leaves that byte
+// to be read again, from the ground.
 struct Step {
     int codes[2];
     int count;
     bool again;
+    SignalKey signal_key = SignalKey::none;
+    CursorReport report{0, 0};
+    bool read_byte_again = false;
 };
 
 constexpr Step nothing{{0, 0}, 0, false};
@@ -209,6 +243,11 @@ Step key(int code) { return {{code, 0}, 1, false}; }
 
 // A key without a character code: 0, then the scan code.
 Step scan_key(int scan) { return {{0, scan}, 2, false}; }
+
+// True when the step completed anything.
+bool completes(const Step& step) {
+    return step.count > 0 || step.signal_key != SignalKey::none || step.report.row != 0;
+}
 
 // Starts a control sequence after its introducer.
 Step begin_sequence(KeyDecoder& decoder, Introducer introducer) {
@@ -235,15 +274,28 @@ Step take_c1(KeyDecoder& decoder, int control) {
     }
 }
 
-// Between keys. CR and LF are Enter, DEL and BS are Backspace. A NUL byte
-// (Ctrl-@) would read as the first half of a two-code key; the PC gives
-// Ctrl-@ as 0 and scan code 3, so it is given the same way.
+// The signal key a byte typed between keys stands for, if any.
+SignalKey signal_key_of(const KeyDecoder& decoder, int byte) {
+    if (byte == decoder.signal_bytes.interrupt) return SignalKey::interrupt;
+    if (byte == decoder.signal_bytes.quit) return SignalKey::quit;
+    if (byte == decoder.signal_bytes.suspend) return SignalKey::suspend;
+    return SignalKey::none;
+}
+
+// Between keys. A signal key is no key. CR and LF are Enter, DEL and BS are
+// Backspace. A NUL byte (Ctrl-@) would read as the first half of a two-code
+// key; the PC gives Ctrl-@ as 0 and scan code 3, so it is given the same way.
 Step in_ground(KeyDecoder& decoder, Character c) {
     switch (c.kind) {
     case CharacterKind::c1: return take_c1(decoder, c.value);
     case CharacterKind::character: return c.value >= 0 ? key(c.value) : nothing;
     case CharacterKind::invalid: return nothing;
     case CharacterKind::ascii: break;
+    }
+    if (SignalKey signal = signal_key_of(decoder, c.value); signal != SignalKey::none) {
+        Step step = nothing;
+        step.signal_key = signal;
+        return step;
     }
     switch (c.value) {
     case esc: decoder.mode = DecoderMode::escape; return nothing;
@@ -264,21 +316,28 @@ Step after_cr(KeyDecoder& decoder, Character c) {
     return take_again;
 }
 
-// After ESC. No sequence starts ESC ESC or ESC and a C1 control, so the first
-// ESC is the ESC key and what follows starts the next key. Alt with a key
-// sends ESC and the key: both are dropped.
-Step after_escape(KeyDecoder& decoder, Character c) {
+// After ESC, a byte at a time: CSI, SS3 and the control strings begin with
+// ESC and one of a few characters, and ESC \\ alone is ST, dropped. Any other
+// byte, another ESC or a C1 control too, begins no sequence: the ESC was the
+// ESC key, and that byte starts the next key, so Alt with a key, or an ESC
+// that tmux sent together with the next key, is ESC, then that key.
+Step after_escape(KeyDecoder& decoder, unsigned char byte) {
     decoder.mode = DecoderMode::ground;
-    if (c.kind == CharacterKind::c1) return {{27, 0}, 1, true};
-    if (c.kind != CharacterKind::ascii) return nothing;
-    switch (c.value) {
-    case esc: decoder.mode = DecoderMode::escape; return key(27);
+    decoder.introduced_by = byte;
+    switch (byte) {
     case '[': return begin_sequence(decoder, csi);
     case 'O': return begin_sequence(decoder, ss3);
     case ']': case 'P': case 'X': case '^': case '_':
         decoder.mode = DecoderMode::control_string;
         return nothing;
-    default: return nothing;  // ESC \ (ST alone), or Alt with a key
+    case '\\':
+        decoder.introduced_by = 0;
+        return nothing;
+    default:
+        decoder.introduced_by = 0;
+        Step step = key(27);
+        step.read_byte_again = true;
+        return step;
     }
 }
 
@@ -305,6 +364,7 @@ Step sequence_key(const KeyDecoder& decoder, int final_byte) {
     int number = decoder.numbers[0];
     char last = static_cast<char>(final_byte);
     if (decoder.introducer == ss3) {
+        if (int character = keypad_character(last); character != 0) return key(character);
         number = 0;  // SS3 parameters are only modifiers
     } else if ((last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z')) {
         if (number == 1) number = 0;  // xterm's ESC [ 1 ; 5 A is a modified ESC [ A
@@ -315,14 +375,12 @@ Step sequence_key(const KeyDecoder& decoder, int final_byte) {
     return scan != 0 ? scan_key(scan) : nothing;
 }
 
-// Notes a whole sequence ended by final_byte that reports the cursor's
+// True when a whole sequence ended by final_byte reports the cursor's
 // position, unless it reports row 1: ESC [ 1 ; 2 R is Shift-F3 as much as a
 // report, and is taken for the key.
-void note_position_report(KeyDecoder& decoder, int final_byte) {
-    if (decoder.introducer != csi || final_byte != 'R' || !decoder.only_numbers || decoder.parameter != 1) return;
-    if (decoder.numbers[0] < 2 || decoder.numbers[1] < 1) return;
-    decoder.reported_row = decoder.numbers[0];
-    decoder.reported_column = decoder.numbers[1];
+bool reports_position(const KeyDecoder& decoder, int final_byte) {
+    if (decoder.introducer != csi || final_byte != 'R' || !decoder.only_numbers || decoder.parameter != 1) return false;
+    return decoder.numbers[0] >= 2 && decoder.numbers[1] >= 1;
 }
 
 // True when a whole sequence ended by final_byte is the start of a paste.
@@ -338,6 +396,7 @@ bool starts_paste(const KeyDecoder& decoder, int final_byte) {
 // character ends the sequence early: what came before is dropped and that
 // character starts the next key.
 Step in_sequence(KeyDecoder& decoder, Character c) {
+    decoder.introduced_by = 0;
     if (c.kind != CharacterKind::ascii) {
         decoder.mode = DecoderMode::ground;
         return take_again;
@@ -361,10 +420,15 @@ Step in_sequence(KeyDecoder& decoder, Character c) {
     if (!rxvt_final && (byte < 0x40 || byte > 0x7E)) return take_again;
     if (starts_paste(decoder, byte)) {
         decoder.mode = DecoderMode::paste;
-        decoder.paste_matched = 0;
+        decoder.paste_depth = 1;
+        decoder.paste_marker = no_marker;
         return key(key_paste);
     }
-    note_position_report(decoder, byte);
+    if (reports_position(decoder, byte)) {
+        Step step = nothing;
+        step.report = {decoder.numbers[0], decoder.numbers[1]};
+        return step;
+    }
     return sequence_key(decoder, byte);
 }
 
@@ -380,36 +444,51 @@ Step in_linux_key(KeyDecoder& decoder, Character c) {
 // \ or the C1 ST). In UTF-8 its characters are read whole, so the last byte
 // of one is never taken for the C1 ST.
 Step in_control_string(KeyDecoder& decoder, Character c) {
+    decoder.introduced_by = 0;
     if (c.kind == CharacterKind::ascii && c.value == bel) decoder.mode = DecoderMode::ground;
     if (c.kind == CharacterKind::ascii && c.value == esc) decoder.mode = DecoderMode::string_escape;
     if (c.kind == CharacterKind::c1 && c.value == 0x9C) decoder.mode = DecoderMode::ground;
     return nothing;
 }
 
-// After an ESC in a control string: with a backslash it is ST, the end. Any
-// other ESC ends the string too and starts the next key, so a string cut
-// short cannot swallow what follows.
-Step in_string_escape(KeyDecoder& decoder, Character c) {
-    if (c.kind == CharacterKind::ascii && c.value == '\\') {
-        decoder.mode = DecoderMode::ground;
-        return nothing;
+// The step of a paste marker that a character leads to from the step before;
+// no_marker when the character is not the marker's next. An ESC or a CSI
+// always begins one, so a marker cut short by either is followed afresh.
+int next_marker(int marker, Character c) {
+    if (c.kind == CharacterKind::c1) return c.value == 0x9B ? marker_csi : no_marker;
+    if (c.kind != CharacterKind::ascii) return no_marker;
+    if (c.value == esc) return marker_escape;
+    switch (marker) {
+    case marker_escape: return c.value == '[' ? marker_csi : no_marker;
+    case marker_csi: return c.value == '2' ? marker_2 : no_marker;
+    case marker_2: return c.value == '0' ? marker_20 : no_marker;
+    case marker_20: return c.value == '0' ? marker_200 : c.value == '1' ? marker_201 : no_marker;
+    default: return no_marker;
     }
-    decoder.mode = DecoderMode::escape;
-    return take_again;
 }
 
-// In a paste, taken byte by byte: no character beyond ASCII has a byte below
-// 0x80 (in UTF-8 as in a one-byte set), so digits, colons and the end marker
-// are found without reading characters whole. An ESC may begin the end marker;
-// when it proves to be none, the ESC and the bytes of the marker that followed
-// it are dropped, and the byte that did not match is taken on its own.
-Step in_paste(KeyDecoder& decoder, unsigned char byte) {
-    if (byte == static_cast<unsigned char>(paste_end[decoder.paste_matched])) {
-        if (++decoder.paste_matched == paste_end_length) decoder.mode = DecoderMode::ground;
+// Ends a marker with its final '~': a start goes one paste deeper, an end
+// closes the innermost, and the last end closes the paste.
+void close_marker(KeyDecoder& decoder) {
+    if (decoder.paste_marker == marker_200 && decoder.paste_depth < deepest_paste) ++decoder.paste_depth;
+    if (decoder.paste_marker == marker_201 && --decoder.paste_depth == 0) decoder.mode = DecoderMode::ground;
+    decoder.paste_marker = no_marker;
+}
+
+// In a paste. Its digits and colons come marked as pasted; everything else is
+// dropped, and so is each marker, which is followed character by character,
+// so that the last byte of a UTF-8 character is never taken for a CSI. When
+// a character proves a marker to be none, what came of it is dropped and
+// that character is taken on its own.
+Step in_paste(KeyDecoder& decoder, Character c) {
+    const bool ascii = c.kind == CharacterKind::ascii;
+    if ((decoder.paste_marker == marker_200 || decoder.paste_marker == marker_201) && ascii && c.value == '~') {
+        close_marker(decoder);
         return nothing;
     }
-    decoder.paste_matched = byte == esc ? 1 : 0;
-    if ((byte >= '0' && byte <= '9') || byte == ':') return key(key_paste + byte);
+    decoder.paste_marker = next_marker(decoder.paste_marker, c);
+    if (decoder.paste_marker != no_marker) return nothing;
+    if (ascii && ((c.value >= '0' && c.value <= '9') || c.value == ':')) return key(key_paste + c.value);
     return nothing;
 }
 
@@ -418,12 +497,12 @@ Step take_in_mode(KeyDecoder& decoder, Character c) {
     switch (decoder.mode) {
     case DecoderMode::ground: return in_ground(decoder, c);
     case DecoderMode::after_cr: return after_cr(decoder, c);
-    case DecoderMode::escape: return after_escape(decoder, c);
     case DecoderMode::sequence: return in_sequence(decoder, c);
     case DecoderMode::linux_key: return in_linux_key(decoder, c);
     case DecoderMode::control_string: return in_control_string(decoder, c);
-    case DecoderMode::string_escape: return in_string_escape(decoder, c);
-    case DecoderMode::mouse_report: case DecoderMode::paste: break;  // take bytes, not characters
+    case DecoderMode::paste: return in_paste(decoder, c);
+    case DecoderMode::escape: case DecoderMode::string_escape: case DecoderMode::mouse_report:
+        break;  // take bytes, not characters
     }
     return nothing;
 }
@@ -435,15 +514,27 @@ Step take_character(KeyDecoder& decoder, Character c) {
     Step result = nothing;
     for (;;) {
         Step step = take_in_mode(decoder, c);
-        if (step.count > 0) result = {{step.codes[0], step.codes[1]}, step.count, false};
-        if (!step.again) return result;
+        if (completes(step)) result = step;
+        if (!step.again) {
+            result.again = false;
+            return result;
+        }
     }
 }
 
-// Takes one byte. A mouse report's bytes and a paste's are taken as they
-// are, whatever their value; every other byte goes towards a character.
+// Takes one byte. After an ESC, in a string or not, the byte is looked at
+// as it is: it either continues the ESC or starts the next key. A mouse
+// report's bytes are taken whatever their value; every other byte goes
+// towards a character.
 Step take_byte(KeyDecoder& decoder, unsigned char byte, const Charset& charset) {
-    if (decoder.mode == DecoderMode::paste) return in_paste(decoder, byte);
+    if (decoder.mode == DecoderMode::string_escape) {
+        if (byte == '\\') {
+            decoder.mode = DecoderMode::ground;
+            return nothing;
+        }
+        decoder.mode = DecoderMode::escape;  // an ESC that cut a string short starts the next key
+    }
+    if (decoder.mode == DecoderMode::escape) return after_escape(decoder, byte);
     if (decoder.mode == DecoderMode::mouse_report) {
         if (--decoder.mouse_left == 0) decoder.mode = DecoderMode::ground;
         return nothing;
@@ -458,23 +549,40 @@ Step take_byte(KeyDecoder& decoder, unsigned char byte, const Charset& charset) 
 
 }  // namespace
 
+void decoder_take_signal_bytes(KeyDecoder& decoder, SignalBytes bytes) { decoder.signal_bytes = bytes; }
+
 DecodedKey decode_key(KeyDecoder& decoder, const unsigned char* bytes, std::size_t length, const Charset& charset) {
     for (std::size_t i = 0; i < length; ++i) {
         Step step = take_byte(decoder, bytes[i], charset);
-        if (step.count > 0) return {i + 1, {step.codes[0], step.codes[1]}, step.count};
+        if (completes(step))
+            return {step.read_byte_again ? i : i + 1, {step.codes[0], step.codes[1]}, step.count, step.signal_key,
+                    step.report};
     }
-    return {length, {0, 0}, 0};
+    return {length, {0, 0}, 0, SignalKey::none, {0, 0}};
 }
 
-// The one rule of waiting: anything but the ground between keys may go on,
-// a paste too, which only its end marker or a pause ends.
-bool decoder_waits(const KeyDecoder& decoder) {
-    return decoder.mode != DecoderMode::ground || decoder.utf8_left > 0;
+// The one rule of waiting: anything but the ground between keys may go on, a
+// paste too, which only its end marker or a pause ends; after a CR, only for
+// the second byte of an Enter.
+DecoderWait decoder_wait(const KeyDecoder& decoder) {
+    if (decoder.mode == DecoderMode::paste) return DecoderWait::paste;
+    if (decoder.mode == DecoderMode::after_cr) return DecoderWait::enter;
+    if (decoder.mode == DecoderMode::ground && decoder.utf8_left == 0) return DecoderWait::nothing;
+    return DecoderWait::escape;
 }
 
+bool decoder_waits(const KeyDecoder& decoder) { return decoder_wait(decoder) != DecoderWait::nothing; }
+
+// An ESC and the first character of a sequence or string that went no
+// further are the ESC key and that character's key.
 DecodedKey settle_key(KeyDecoder& decoder) {
-    const bool lone_escape = decoder.mode == DecoderMode::escape && decoder.utf8_left == 0;
+    DecodedKey key{0, {0, 0}, 0, SignalKey::none, {0, 0}};
+    if (decoder.mode == DecoderMode::escape) key = {0, {27, 0}, 1, SignalKey::none, {0, 0}};
+    if (decoder.mode == DecoderMode::sequence || decoder.mode == DecoderMode::control_string) {
+        if (decoder.introduced_by != 0) key = {0, {27, decoder.introduced_by}, 2, SignalKey::none, {0, 0}};
+    }
+    const SignalBytes signal_bytes = decoder.signal_bytes;
     decoder = KeyDecoder{};
-    if (lone_escape) return {0, {27, 0}, 1};
-    return {0, {0, 0}, 0};
+    decoder.signal_bytes = signal_bytes;
+    return key;
 }

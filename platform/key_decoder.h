@@ -12,7 +12,7 @@
 enum class DecoderMode : unsigned char {
     ground,          // between keys
     after_cr,        // a CR was Enter: an LF or NUL right after it is part of that Enter
-    escape,          // after ESC: the ESC key, a control, or Alt with a key
+    escape,          // after ESC: a sequence or a string begins, or else it was the ESC key
     sequence,        // in a control sequence (CSI, SS3): parameters up to the final byte
     linux_key,       // after CSI [: a letter names one of the Linux console's F1-F5
     mouse_report,    // after CSI M: an X10 mouse report's three bytes of any value
@@ -25,8 +25,18 @@ enum class DecoderMode : unsigned char {
 // CSI [ (the Linux console's F1-F5).
 enum class Introducer : unsigned char { csi, ss3, linux_csi };
 
-// The decoder's state. Value-initialised, it stands between keys.
+// The bytes of the terminal's signal keys (its VINTR, VQUIT and VSUSP
+// characters), -1 for a key the terminal does not have.
+struct SignalBytes {
+    int interrupt = -1;
+    int quit = -1;
+    int suspend = -1;
+};
+
+// The decoder's state. Value-initialised, it stands between keys and knows no
+// signal keys. Its fields are the decoder's own: others use the functions below.
 struct KeyDecoder {
+    SignalBytes signal_bytes{};  // kept when the decoder is settled
     DecoderMode mode = DecoderMode::ground;
 
     // A UTF-8 character under way: the continuation bytes still to come, the
@@ -47,39 +57,72 @@ struct KeyDecoder {
     bool only_digits = true;   // nothing but digits so far
     int mouse_left = 0;       // bytes of a mouse report still to come
 
-    // In a paste: how many bytes of its end marker, ESC [ 201 ~, came last.
-    int paste_matched = 0;
+    // The character after ESC that began the sequence or string under way,
+    // while nothing has followed it; 0 otherwise.
+    int introduced_by = 0;
 
-    // The last report of the cursor's position taken (ESC [ row ; column R),
-    // kept for the keyboard to pass on; row 0 while there is none. A report
-    // of row 1 is never noted: F3 with a modifier sends the same bytes.
-    int reported_row = 0;
-    int reported_column = 0;
+    // In a paste: how many starts its end markers have yet to close (a paste
+    // inside a paste counts), and how much of a marker came last.
+    int paste_depth = 0;
+    int paste_marker = 0;
 };
 
-// A key that decoding completed: one character code, or 0 followed by a scan
-// code, or what a paste gives (key_paste, then each of its digits and colons
-// as key_paste plus the character); count 0 when the bytes completed none.
+// Which of the terminal's signal keys a typed byte was.
+enum class SignalKey : unsigned char { none, interrupt, quit, suspend };
+
+// Where a report of the cursor's position (ESC [ row ; column R) has the
+// cursor; row 0 for none.
+struct CursorReport {
+    int row;
+    int column;
+};
+
+// What decoding completed: a key (one character code, or 0 followed by a scan
+// code, or what a paste gives: key_paste, then each of its digits and colons
+// as key_paste plus the character), a signal key typed, or a report of the
+// cursor's position; count 0 and neither of the others when the bytes
+// completed nothing.
 struct DecodedKey {
     std::size_t consumed;  // bytes taken from the front of the input
     int codes[2];
     int count;
+    SignalKey signal_key;
+    CursorReport report;
 };
 
+// From now on, the bytes that stand for the terminal's signal keys when they
+// are typed between keys (in a paste they are text).
+void decoder_take_signal_bytes(KeyDecoder& decoder, SignalBytes bytes);
+
 // Takes bytes from the front of bytes[0..length), typed in the given
-// character set, until they complete a key, and returns it with the bytes it
-// took; when the bytes run out first, all of them are taken (count 0) and the
-// decoder holds what they began. Control sequences and strings that are no
-// key are taken whole and give nothing. Between ESC [ 200 ~ and ESC [ 201 ~
-// the bytes are pasted text, not keys.
+// character set, until they complete a key, a signal key or a report, and
+// returns it with the bytes it took; when the bytes run out first, all of
+// them are taken (count 0) and the decoder holds what they began. An ESC held
+// from before that the first byte shows to be the ESC key is given with
+// nothing taken: that byte starts the next key. Control sequences and strings
+// that are no key are taken whole and give nothing. From ESC [ 200 ~ (or CSI
+// 200 ~) to the end marker that closes it, ESC [ 201 ~ or CSI 201 ~, the
+// bytes are pasted text, not keys; a start marker inside a paste opens one
+// more, which its own end marker closes.
 DecodedKey decode_key(KeyDecoder& decoder, const unsigned char* bytes, std::size_t length, const Charset& charset);
 
-// True while the bytes taken may be the start of a longer sequence, or of an
-// Enter of two bytes, or while a paste is under way: the keyboard then waits
-// a moment for more (its key wait, longer in a paste) before it settles them.
+// What the decoder waits for before what it holds is settled.
+enum class DecoderWait : unsigned char {
+    nothing,  // it stands between keys
+    escape,   // the rest of a key, a string or a character: the escape time
+    enter,    // an LF or NUL that would make one Enter with the CR before it
+    paste,    // the rest of a paste: its end marker, or a long pause
+};
+
+DecoderWait decoder_wait(const KeyDecoder& decoder);
+
+// True while the decoder waits for anything: the keyboard then waits a moment
+// for more before it settles what is held.
 bool decoder_waits(const KeyDecoder& decoder);
 
-// Settles what the decoder holds when no more bytes came within the key wait:
-// a lone ESC is the ESC key, anything unfinished is dropped, and a paste whose
-// end marker never came is over. The decoder then stands between keys.
+// Settles what the decoder holds when no more bytes came in time: a lone ESC
+// is the ESC key, and so is an ESC that only its sequence's or string's first
+// character followed, which is a key too (Alt with a key, as a terminal or
+// tmux sends it); anything else unfinished is dropped, and a paste whose end
+// marker never came is over. The decoder then stands between keys.
 DecodedKey settle_key(KeyDecoder& decoder);

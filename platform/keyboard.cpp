@@ -1,36 +1,47 @@
 // The keyboard, read from the descriptor it is started on. Bytes are decoded
-// into PC key codes as they arrive. When they stop where more may follow (an
-// ESC that may start a sequence, a CR that an LF may follow), the rest is
-// waited for briefly, the key wait, and then what is held is settled: a lone
-// ESC is the ESC key. A paste is waited on longer: only its end marker, a
-// pause of a second or the end of input ends it. Only the wait reads, and it
-// reads only what the input holds, so every look at the keyboard is a look.
+// into PC key codes as they arrive. When they stop where more may follow, the
+// rest is waited for a moment before what is held is settled: after an ESC
+// or inside a sequence for the escape time (so a lone ESC is the ESC key),
+// after a CR for the second byte of an Enter, in a paste until its end
+// marker or a pause of a second. Only the wait reads.
+//
+// The terminal's signal keys come as bytes (raw mode reads them so, so that
+// in a paste they are text): typed, they send their signal as the terminal
+// would have. Whatever way the run ends or stops, a paste under way and an
+// answer to the width probe still on its way are read and dropped first, so
+// that none of it reaches the shell as typed text.
 #include "keyboard.h"
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "clock.h"
 #include "key_decoder.h"
 #include "terminal.h"
+#include "width_probe.h"
 
 namespace {
 
 // The most bytes read at once.
 constexpr std::size_t read_room = 4096;
 
-// The key wait: ESCDELAY when set, as terminal programs take it, else at least
-// this long, and longer on a slow line, where the bytes of one key come apart.
-constexpr long shortest_key_wait_ns = 50'000'000;
+// The escape time: how long the rest of a key, a string or a character is
+// waited for. ESCDELAY, as terminal programs take it, may lengthen it, never
+// shorten it below what the line needs: this long, and on a slow line the
+// time a few characters take, since there the bytes of one key come apart.
+// The second byte of an Enter (CR LF) is waited for that floor, whatever
+// ESCDELAY says.
+constexpr long shortest_escape_time_ns = 50'000'000;
 constexpr long longest_escdelay_ms = 10'000;
 constexpr long characters_waited_for = 4;
 constexpr long bits_per_character = 10;  // a start bit, eight data bits, a stop bit
 
-// The line speeds at which four characters take longer than the shortest key wait.
+// The line speeds at which four characters take longer than the shortest escape time.
 struct LineSpeed {
     speed_t speed;
     long bits_per_second;
@@ -39,10 +50,10 @@ constexpr LineSpeed slow_speeds[] = {{B50, 50},   {B75, 75},   {B110, 110}, {B13
                                      {B150, 150}, {B200, 200}, {B300, 300}, {B600, 600}};
 
 // A paste whose end marker never comes (lost on the way, or cut off by a
-// terminal) ends when no byte has come for this long, or for the key wait
+// terminal) ends when no byte has come for this long, or for the escape time
 // when that is longer: the gaps a slow link leaves inside a paste do not end
 // it, and the user's typing after a lost marker is lost for a moment only.
-constexpr long shortest_paste_wait_ns = second_ns;
+constexpr long shortest_paste_pause_ns = second_ns;
 
 constexpr std::size_t ring_room = 8;  // decoded codes not yet read
 
@@ -50,16 +61,19 @@ struct KeyboardState {
     int fd = -1;                 // the input; none until started
     Charset charset{};           // what the typed bytes are in
     KeyDecoder decoder{};
-    long key_wait_ns = shortest_key_wait_ns;
-    long paste_wait_ns = shortest_paste_wait_ns;
+    long enter_time_ns = shortest_escape_time_ns;
+    long escape_time_ns = shortest_escape_time_ns;
+    long paste_pause_ns = shortest_paste_pause_ns;
     long last_input_ns = 0;      // when bytes last came
-    unsigned char bytes[read_room];  // read but not yet decoded, from byte_start: the ring was full
+    unsigned char bytes[read_room];  // read but not yet decoded, from byte_start
     std::size_t byte_start = 0;
     std::size_t byte_count = 0;
     int codes[ring_room];        // decoded but not yet read
     std::size_t code_start = 0;
     std::size_t code_count = 0;
+    SignalKey signal_key = SignalKey::none;  // typed, not yet acted on
     bool ended = false;          // the input has reached its end or failed
+    bool dropping = false;       // what is decoded is dropped: the run is ending or stopping
 };
 
 KeyboardState keyboard;
@@ -77,48 +91,51 @@ long escdelay_ns() {
     return (ms < longest_escdelay_ms ? ms : longest_escdelay_ms) * 1'000'000;
 }
 
-// The key wait for the input: ESCDELAY, else the time four characters take at
-// its speed when a terminal has one, but never less than the shortest.
-long key_wait_for(int fd) {
-    if (long delay = escdelay_ns(); delay >= 0) return delay;
+// What the line needs between the bytes of one key: the time four characters
+// take at its speed when it is a slow terminal line, but never less than the
+// shortest escape time.
+long line_floor_ns(int fd) {
     termios modes{};
-    if (tcgetattr(fd, &modes) != 0) return shortest_key_wait_ns;
+    if (tcgetattr(fd, &modes) != 0) return shortest_escape_time_ns;
     const speed_t speed = cfgetispeed(&modes);
     for (const LineSpeed& slow : slow_speeds)
         if (slow.speed == speed)
             return characters_waited_for * bits_per_character * second_ns / slow.bits_per_second;
-    return shortest_key_wait_ns;
+    return shortest_escape_time_ns;
 }
 
-// Adds decoded codes to the ring.
+// Adds decoded codes to the ring, unless they are being dropped.
 void add_codes(const DecodedKey& key) {
+    if (keyboard.dropping) return;
     for (int i = 0; i < key.count; ++i) {
         keyboard.codes[(keyboard.code_start + keyboard.code_count) % ring_room] = key.codes[i];
         ++keyboard.code_count;
     }
 }
 
-// Passes a report of the cursor's position that the decoder took on to the
-// terminal, which asked for it; no key comes of it.
-void pass_on_report() {
-    if (keyboard.decoder.reported_row == 0) return;
-    Terminal::note_cursor_report(keyboard.decoder.reported_row, keyboard.decoder.reported_column);
-    keyboard.decoder.reported_row = 0;
-    keyboard.decoder.reported_column = 0;
+// Takes what decoding gave: codes for the ring, a report of the cursor's
+// position for the width probe, a signal key to act on once the read is done.
+void take_decoded(const DecodedKey& key) {
+    add_codes(key);
+    if (key.report.row != 0) WidthProbe::take_report(key.report);
+    if (key.signal_key != SignalKey::none && !keyboard.dropping) keyboard.signal_key = key.signal_key;
 }
 
-// Decodes the bytes held into codes while the ring has room for a whole key.
+// Decodes the bytes held into codes while the ring has room for a whole key;
+// a typed signal key stops it, so that what follows waits until it is acted on.
 void decode_held() {
-    while (keyboard.byte_count > 0 && keyboard.code_count + 2 <= ring_room) {
+    while (keyboard.byte_count > 0 && keyboard.code_count + 2 <= ring_room && keyboard.signal_key == SignalKey::none) {
         DecodedKey key = decode_key(keyboard.decoder, keyboard.bytes + keyboard.byte_start, keyboard.byte_count,
                                     keyboard.charset);
         keyboard.byte_start += key.consumed;
         keyboard.byte_count -= key.consumed;
-        pass_on_report();
-        add_codes(key);
+        take_decoded(key);
     }
     if (keyboard.byte_count == 0) keyboard.byte_start = 0;
 }
+
+// Settles what the decoder holds.
+void settle() { take_decoded(settle_key(keyboard.decoder)); }
 
 // Reads what the input holds, once the wait has said it is readable, and
 // decodes it. An end of file or a read error ends the input, and whatever is
@@ -132,8 +149,90 @@ void read_input() {
         decode_held();
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         keyboard.ended = true;
-        add_codes(settle_key(keyboard.decoder));
+        settle();
     }
+}
+
+// When what the decoder holds is settled if nothing more comes; 0 when it
+// holds nothing.
+long settle_at_ns() {
+    switch (decoder_wait(keyboard.decoder)) {
+    case DecoderWait::nothing: return 0;
+    case DecoderWait::escape: return keyboard.last_input_ns + keyboard.escape_time_ns;
+    case DecoderWait::enter: return keyboard.last_input_ns + keyboard.enter_time_ns;
+    case DecoderWait::paste: return keyboard.last_input_ns + keyboard.paste_pause_ns;
+    }
+    return 0;
+}
+
+// How long a look waits while the width probe is still on its way to a
+// terminal that is taking output: then no time for the answer is known yet.
+constexpr long probe_look_ns = 50'000'000;
+
+// True while the read must go on before the terminal is handed back: a paste
+// is under way, or an answer to the width probe is awaited from a terminal
+// that still takes output. until_ns is then when to look again.
+bool more_to_drop(long& until_ns) {
+    if (keyboard.ended) return false;
+    const long now = monotonic_ns();
+    until_ns = 0;
+    if (decoder_wait(keyboard.decoder) == DecoderWait::paste) until_ns = settle_at_ns();
+    if (WidthProbe::answer_awaited() && !Terminal::output_stalled()) {
+        long answer_until = WidthProbe::answer_awaited_until_ns();
+        if (answer_until == 0) answer_until = now + probe_look_ns;
+        until_ns = std::max(until_ns, answer_until);
+    }
+    return until_ns != 0;
+}
+
+// Reads and drops a paste under way up to its end, and an answer to the width
+// probe up to its limit, so that neither reaches the shell. What was already
+// decoded stays; what else is typed meanwhile is dropped with them.
+void drop_what_the_shell_must_not_get() {
+    keyboard.dropping = true;
+    decode_held();
+    for (long until = 0; more_to_drop(until);) {
+        const Terminal::WaitOutcome outcome = Terminal::wait_readable(keyboard.fd, until);
+        if (outcome == Terminal::WaitOutcome::input_ready) {
+            read_input();
+        } else if (const long settle_ns = settle_at_ns(); settle_ns != 0 && monotonic_ns() >= settle_ns) {
+            settle();
+        }
+    }
+    keyboard.dropping = false;
+}
+
+// The signal a signal key stands for.
+int signal_of(SignalKey key) {
+    switch (key) {
+    case SignalKey::interrupt: return SIGINT;
+    case SignalKey::quit: return SIGQUIT;
+    case SignalKey::suspend: case SignalKey::none: break;
+    }
+    return SIGTSTP;
+}
+
+// True when the program would end by the signal, or stop by it: its action
+// is not to ignore it.
+bool takes_signal(int signal_number) {
+    struct sigaction action {};
+    return sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN;
+}
+
+// Acts on a typed signal key as the terminal's own signal keys act: its
+// signal goes to the foreground process group, this program included. Before
+// one that ends the program, what the shell must not get is read; a stop
+// comes to the wait as any stop does, which reads it then.
+void act_on_signal_key() {
+    const int signal_number = signal_of(keyboard.signal_key);
+    keyboard.signal_key = SignalKey::none;
+    if (signal_number != SIGTSTP && takes_signal(signal_number)) drop_what_the_shell_must_not_get();
+    const pid_t group = tcgetpgrp(keyboard.fd);
+    if (group > 0)
+        kill(-group, signal_number);
+    else
+        raise(signal_number);
+    decode_held();
 }
 
 }  // namespace
@@ -142,8 +241,10 @@ void Keyboard::start(int input_fd, const Charset& charset) {
     keyboard = KeyboardState{};
     keyboard.fd = input_fd;
     keyboard.charset = charset;
-    keyboard.key_wait_ns = key_wait_for(input_fd);
-    if (keyboard.key_wait_ns > keyboard.paste_wait_ns) keyboard.paste_wait_ns = keyboard.key_wait_ns;
+    keyboard.enter_time_ns = line_floor_ns(input_fd);
+    keyboard.escape_time_ns = std::max(keyboard.enter_time_ns, escdelay_ns());
+    keyboard.paste_pause_ns = std::max(shortest_paste_pause_ns, keyboard.escape_time_ns);
+    decoder_take_signal_bytes(keyboard.decoder, Terminal::signal_bytes());
     if (input_fd < 0) keyboard.ended = true;
 }
 
@@ -159,22 +260,34 @@ int Keyboard::read_key() {
     return code;
 }
 
-// While the decoder holds what more may follow, the wait ends at the key wait
-// (in a paste, the paste's wait) after the last bytes came, if that is
-// sooner, and settles them then.
+// While the decoder holds what more may follow, the wait ends when it is to
+// be settled, if that is sooner, and settles it then.
 void Keyboard::wait_for_key_until(long deadline_ns) {
     while (Keyboard::key_waiting() == 0) {
-        const bool rest_awaited = decoder_waits(keyboard.decoder);
-        const bool in_paste = keyboard.decoder.mode == DecoderMode::paste;
-        const long settle_ns = keyboard.last_input_ns + (in_paste ? keyboard.paste_wait_ns : keyboard.key_wait_ns);
-        const long until = rest_awaited && settle_ns < deadline_ns ? settle_ns : deadline_ns;
+        if (keyboard.signal_key != SignalKey::none) {
+            act_on_signal_key();
+            continue;
+        }
+        const long settle_ns = settle_at_ns();
+        const long until = settle_ns != 0 && settle_ns < deadline_ns ? settle_ns : deadline_ns;
         const Terminal::WaitOutcome outcome = Terminal::wait_readable(keyboard.fd, until);
+        if (outcome == Terminal::WaitOutcome::stop_requested) {
+            drop_what_the_shell_must_not_get();
+            Terminal::stop_and_resume();
+            decoder_take_signal_bytes(keyboard.decoder, Terminal::signal_bytes());  // stty may have changed them
+            return;
+        }
         if (outcome == Terminal::WaitOutcome::job_signal) return;
         if (outcome == Terminal::WaitOutcome::input_ready) {
             read_input();
             continue;
         }
-        if (rest_awaited && monotonic_ns() >= settle_ns) add_codes(settle_key(keyboard.decoder));
+        if (settle_ns != 0 && monotonic_ns() >= settle_ns) settle();
         if (until == deadline_ns) return;
     }
+}
+
+void Keyboard::finish() {
+    Terminal::flush();
+    drop_what_the_shell_must_not_get();
 }

@@ -6,24 +6,7 @@
 #pragma once
 
 #include "charset.h"
-
-// The key codes the dialogues act on by name.
-constexpr int key_bsp = 8;
-constexpr int key_cr = 13;
-constexpr int key_esc = 27;
-
-// What read_key gives once the input has ended; no key has this code.
-constexpr int key_input_ended = -1;
-
-// A paste is no key: what the terminal's bracketed paste sends between its
-// markers is text, and none of it is typed. It comes as key_paste, then each
-// of its digits and colons as key_paste plus the character's code; the rest
-// of it (line ends, controls, escape sequences) is dropped, so no part of a
-// paste is an Enter, an ESC or a cursor key.
-constexpr int key_paste = 0x100;
-
-// True for what a paste gives: key_paste and its digits and colons.
-constexpr bool is_pasted(int code) { return code >= key_paste; }
+#include "key_codes.h"
 
 namespace Keyboard {
 
@@ -42,5 +25,10 @@ int read_key();
 // ended, the monotonic clock reaches deadline_ns, or a stop and resume or a
 // resize has happened (after which the screen may want drawing anew).
 void wait_for_key_until(long deadline_ns);
+
+// Before the terminal is handed back at the end: shows the last frame, then
+// reads and drops a paste under way up to its end and an answer to the width
+// probe up to its limit, so that neither reaches the shell as typed text.
+void finish();
 
 }  // namespace Keyboard

@@ -37,6 +37,7 @@ bool Program::begin() {
 }
 
 void Program::end(int status) {
+    Keyboard::finish();
     Terminal::finish();
     std::exit(status);
 }

@@ -1,6 +1,7 @@
-// The real terminal. Input is raw (no echo, no line editing) but keeps the
-// terminal's signal keys: Ctrl-C, Ctrl-\ and Ctrl-Z act as the shell's user
-// expects. Output is the screen model, sent as the change since the last flush
+// The real terminal. Input is raw: no echo, no line editing, and the signal
+// keys read as bytes too, so that a Ctrl-C inside a paste is pasted text; the
+// keyboard acts on them as the terminal would when they are typed. Output is
+// the screen model, sent as the change since the last flush
 // with autowrap off, so writing the bottom-right cell never scrolls.
 //
 // Output goes through a descriptor of the program's own, opened non-blocking,
@@ -9,15 +10,14 @@
 // is rendered once it has gone. The shell's own descriptor keeps its modes.
 //
 // The signals live in platform/signals: the terminal tells them what to give
-// back while it holds the terminal, and acts on a stop, a resume or a resize
-// in its one wait, where the screen model can be used.
+// back while it holds the terminal, and acts on a resume or a resize in its one
+// wait, where the screen model can be used; a stop it leaves to its caller,
+// which reads what must not reach the shell first.
 //
-// Some terminals draw the glyphs of East Asian ambiguous width (the box lines,
-// many accented letters) two cells wide, which would push the rest of a row
-// out of place. Right after the first frame, a UTF-8 terminal is asked how
-// wide it draws one (the width probe); the keyboard brings the answer, and a
-// terminal that drew it two cells wide gets one-cell look-alikes for the rest
-// of the run. A terminal that never answers keeps the usual glyphs.
+// The width probe (platform/width_probe) goes out after the first frame; the
+// terminal tells it when its bytes have gone out, counting those the kernel
+// still holds for a slow line as not gone, and draws the screen with the
+// look-alikes once the probe has found a terminal that needs them.
 #include "terminal.h"
 
 #include <fcntl.h>
@@ -29,7 +29,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -37,24 +36,24 @@
 #include "screen.h"
 #include "signals.h"
 #include "terminal_output.h"
+#include "width_probe.h"
 #include "write_out.h"
 
 namespace {
 
-// At the end, how long a terminal that takes no bytes at all is waited for
-// before what it has not taken is dropped; a slow one that keeps taking them
-// gets all of it.
+// How long a terminal that takes no bytes at all is waited for before what it
+// has not taken is dropped at the end, counted from when it last took any or
+// was last given any after taking all; a slow one that keeps taking them gets
+// all of it.
 constexpr long drain_patience_ns = 2 * second_ns;
+
+// While the width probe is written but the kernel still holds it for a slow
+// line, how often the wait looks whether it has gone out.
+constexpr long probe_look_ns = 50'000'000;
 
 // Where no non-blocking descriptor could be had, the most bytes written at
 // once when poll says there is room, so that a write cannot block for long.
 constexpr std::size_t blocking_piece = 512;
-
-// How long after the width probe its answer is waited for: a later one is
-// taken as a report the program never asked for, which changes nothing. At
-// the end an answer still on its way is waited for until then, so that it
-// does not reach the shell as typed text.
-constexpr long probe_answer_patience_ns = second_ns;
 
 struct TerminalState {
     bool started = false;      // between start and finish
@@ -64,18 +63,43 @@ struct TerminalState {
     bool output_gone = false;  // the output failed for good: nothing more is rendered
     bool input_is_tty = false;
     termios saved{};           // input modes as found; changed only while the terminal is not held
+    bool output_is_tty = false;
     ShownTerminal shown;       // what the terminal shows, once pending has gone out
     std::string pending;       // rendered bytes the terminal has not taken yet
     std::size_t sent = 0;      // of pending
-    bool probe_wanted = false;       // the width probe goes out with the first frame
-    bool probe_outstanding = false;  // the probe went out, and its answer has not come
-    long probe_sent_ns = 0;
+    long long written = 0;     // bytes written in all, pending's sent ones included
+    long long taken = 0;       // of those, the ones the kernel no longer holds for the terminal
+    long progress_ns = 0;      // when the terminal last took bytes, or was given some after taking all
 };
 
 TerminalState terminal;
 
 // A duration in nanoseconds as a timespec.
 timespec timespec_of(long ns) { return {ns / second_ns, ns % second_ns}; }
+
+// The bytes written that the kernel still holds for the terminal: on a serial
+// line, those the line has not carried yet.
+long long held_by_kernel() {
+    int held = 0;
+    if (!terminal.output_is_tty || ioctl(terminal.output_fd, TIOCOUTQ, &held) != 0 || held < 0) return 0;
+    return held;
+}
+
+// Notes how many bytes the terminal has taken, for the probe and for the
+// patience of the drain.
+void note_taken() {
+    const long long taken = terminal.written - held_by_kernel();
+    if (taken > terminal.taken) terminal.progress_ns = monotonic_ns();
+    terminal.taken = taken;
+    WidthProbe::note_output_taken(taken);
+}
+
+// True when bytes are waiting for the terminal and it has taken none for the
+// drain's patience.
+bool output_stalled() {
+    const bool waiting = !terminal.pending.empty() || terminal.taken < terminal.written;
+    return waiting && monotonic_ns() - terminal.progress_ns > drain_patience_ns;
+}
 
 // Sends as much of the pending bytes as the output takes now. True when all
 // have gone (or the output failed for good and they were dropped).
@@ -89,9 +113,12 @@ bool send_pending() {
         }
         WriteOutcome outcome = write_out(terminal.output_fd, terminal.pending.data() + terminal.sent, count);
         terminal.sent += outcome.written;
+        terminal.written += static_cast<long long>(outcome.written);
+        note_taken();
         if (outcome.error == EAGAIN) return false;
         if (outcome.error != 0) {
             terminal.output_gone = true;
+            WidthProbe::note_output_dropped();
             break;
         }
     }
@@ -101,17 +128,14 @@ bool send_pending() {
 }
 
 // Sends the pending bytes until the terminal has taken them all, or has taken
-// nothing for the drain's patience.
+// nothing for the drain's patience, counted over the waits before too.
 void drain_output() {
-    long last_progress = monotonic_ns();
     for (;;) {
-        std::size_t before = terminal.sent;
         if (send_pending()) return;
-        long now = monotonic_ns();
-        if (terminal.sent != before) last_progress = now;
-        if (now - last_progress > drain_patience_ns) {
+        if (output_stalled()) {
             terminal.pending.clear();
             terminal.sent = 0;
+            WidthProbe::note_output_dropped();
             return;
         }
         pollfd out{terminal.output_fd, POLLOUT, 0};
@@ -166,35 +190,13 @@ bool answers_come_back(int input_fd, int output_fd) {
            S_ISCHR(output.st_mode) && input.st_rdev == output.st_rdev;
 }
 
-// True while the width probe's answer is awaited: it went out, no answer has
-// come, and its patience has not run out.
-bool probe_answer_awaited() {
-    return terminal.probe_outstanding && monotonic_ns() - terminal.probe_sent_ns <= probe_answer_patience_ns;
-}
-
-// Sends the width probe after the frame just rendered, once.
-void probe_width() {
-    terminal.probe_wanted = false;
-    terminal.probe_outstanding = render_width_probe(terminal.shown, Screen::cells(), terminal.pending);
-    terminal.probe_sent_ns = monotonic_ns();
-}
-
-// At the end: an answer to the width probe that has not come yet is waited
-// for a moment, and read and dropped when it comes, so that the shell never
-// gets it as typed text. What else was typed meanwhile goes with it; the run
-// is over, and none of it was meant for the shell.
-void drop_late_answer() {
-    if (!probe_answer_awaited()) return;
-    terminal.probe_outstanding = false;
-    const long until = terminal.probe_sent_ns + probe_answer_patience_ns;
-    char bytes[64];
-    for (long left = until - monotonic_ns(); left > 0; left = until - monotonic_ns()) {
-        pollfd input{terminal.input_fd, POLLIN, 0};
-        const timespec timeout = timespec_of(left);
-        if (ppoll(&input, 1, &timeout, nullptr) <= 0) return;
-        ssize_t n = read(terminal.input_fd, bytes, sizeof bytes);
-        if (n <= 0 || std::memchr(bytes, 'R', static_cast<std::size_t>(n)) != nullptr) return;
-    }
+// Lets the width probe's finding show: once it has found a terminal that
+// draws ambiguous glyphs two cells wide, the screen is repainted with the
+// look-alikes.
+void follow_width_probe() {
+    if (!WidthProbe::found_wide() || terminal.shown.charset.wide_ambiguous) return;
+    terminal.shown.charset.wide_ambiguous = true;
+    terminal.shown.repaint = true;
 }
 
 // The output terminal's size, or 80x25 when it has none.
@@ -205,15 +207,14 @@ TerminalSize query_size() {
     return {screen_rows, screen_columns};
 }
 
-// Puts the input terminal in raw mode, keeping the signal keys. From the
-// background this stops the program (SIGTTOU) until it is brought back, as
-// for any program that takes the terminal over.
+// Puts the input terminal in raw mode, the signal keys read as bytes. From
+// the background this stops the program (SIGTTOU) until it is brought back,
+// as for any program that takes the terminal over.
 void enter_raw_mode() {
     if (!terminal.input_is_tty) return;
     termios raw = terminal.saved;
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK | BRKINT);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    raw.c_lflag |= ISIG;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(terminal.input_fd, TCSANOW, &raw);
@@ -234,6 +235,7 @@ void take_over() {
 // restore go out in one drain, so a terminal that takes nothing holds the
 // program up for the drain's patience once.
 void give_back() {
+    follow_width_probe();
     if (!terminal.output_gone) {
         render_changes(terminal.shown, Screen::cells(), terminal.pending);
         render_restore(terminal.shown.cells, terminal.shown.size, terminal.pending);
@@ -244,23 +246,13 @@ void give_back() {
     terminal.shown.attribute = unknown_attribute;
 }
 
-// Stops like an ordinary job on Ctrl-Z, the terminal given back first. On
-// resume the terminal is taken over again with the modes the shell has now;
-// resumed in the background, taking it over stops the program again until it
-// is in the foreground.
-void stop_and_resume() {
-    give_back();
-    Signals::stop_as_job();
-    if (terminal.input_is_tty) tcgetattr(terminal.input_fd, &terminal.saved);
-    take_over();
-}
-
-// Acts on the job signals that came since the last look; true when there were any.
-bool act_on_job_signals() {
+// Acts on a resume or a resize that came since the last look; true when
+// there was one. A stop is the caller's to act on.
+bool take_job_requests(bool& stop) {
     Signals::JobRequests requests = Signals::take_job_requests();
-    if (requests.stop) stop_and_resume();
+    stop = requests.stop;
     if (requests.take_over) take_over();
-    return requests.stop || requests.take_over;
+    return requests.take_over;
 }
 
 }  // namespace
@@ -269,9 +261,10 @@ void Terminal::start(int input_fd, int output_fd, const Charset& charset) {
     if (terminal.started) return;
     terminal.shown.charset = charset;
     terminal.input_is_tty = isatty(input_fd) != 0 && tcgetattr(input_fd, &terminal.saved) == 0;
+    terminal.output_is_tty = isatty(output_fd) != 0;
     terminal.input_fd = open_own_input(input_fd);
     terminal.output_fd = open_own_output(output_fd);
-    terminal.probe_wanted = charset.utf8 && answers_come_back(terminal.input_fd, terminal.output_fd);
+    WidthProbe::start(charset.utf8 && answers_come_back(terminal.input_fd, terminal.output_fd));
     Signals::start();
     terminal.started = true;
     take_over();
@@ -281,13 +274,17 @@ void Terminal::flush() {
     if (!terminal.started || terminal.output_gone) return;
     // The next frame is rendered only once the terminal has taken the last.
     if (!send_pending()) return;
+    follow_width_probe();
     render_changes(terminal.shown, Screen::cells(), terminal.pending);
-    if (terminal.probe_wanted) probe_width();
+    WidthProbe::append(terminal.shown, Screen::cells(), terminal.pending, terminal.written);
     if (terminal.pending.empty()) return;
+    terminal.progress_ns = monotonic_ns();  // all was taken: the terminal's patience starts now
     Signals::prepare_restore(terminal.shown.cells, terminal.shown.size);
     send_pending();
 }
 
+// The wait looks at the kernel's queue now and then while it holds the
+// width probe, since no descriptor tells when a slow line has carried it.
 Terminal::WaitOutcome Terminal::wait_readable(int fd, long deadline_ns) {
     flush();
     for (;;) {
@@ -296,41 +293,50 @@ Terminal::WaitOutcome Terminal::wait_readable(int fd, long deadline_ns) {
         if (fd >= 0) waits[count++] = {fd, POLLIN, 0};
         const bool output_waits = terminal.started && !terminal.pending.empty();
         if (output_waits) waits[count++] = {terminal.output_fd, POLLOUT, 0};
-        const long left = deadline_ns - monotonic_ns();
-        const timespec timeout = timespec_of(left > 0 ? left : 0);
+        const long now = monotonic_ns();
+        const bool probe_held = terminal.started && !output_waits && WidthProbe::waits_to_go_out();
+        const long until = probe_held && now + probe_look_ns < deadline_ns ? now + probe_look_ns : deadline_ns;
+        const timespec timeout = timespec_of(until > now ? until - now : 0);
         const int ready = ppoll(waits, count, &timeout, terminal.started ? Signals::wait_mask() : nullptr);
         const int error = errno;
         // A handler may have run even when ppoll reports a descriptor ready, so look either way.
-        if (terminal.started && act_on_job_signals()) {
-            flush();
-            return WaitOutcome::job_signal;
-        }
+        bool stop = false;
+        if (terminal.started && take_job_requests(stop)) flush();
+        if (stop) return WaitOutcome::stop_requested;
+        if (terminal.started && terminal.shown.repaint) return WaitOutcome::job_signal;
         if (ready < 0 && error == EINTR) continue;
         if (ready < 0) return WaitOutcome::input_ready;  // the read finds out what is wrong
         if (output_waits && waits[count - 1].revents != 0) flush();
+        if (probe_held) note_taken();
         if (fd >= 0 && waits[0].revents != 0) return WaitOutcome::input_ready;
-        if (ready == 0 || left <= 0) return WaitOutcome::deadline_passed;
+        if (monotonic_ns() >= deadline_ns) return WaitOutcome::deadline_passed;
     }
 }
 
 int Terminal::input() { return terminal.input_fd; }
 
-void Terminal::note_cursor_report(int row, int column) {
-    if (!probe_answer_awaited() || row != width_probe_at.row) return;
-    terminal.probe_outstanding = false;
-    if (column != width_probe_at.column + 2) return;  // one cell on: drawn one cell wide
-    terminal.shown.charset.wide_ambiguous = true;
-    terminal.shown.repaint = true;
+SignalBytes Terminal::signal_bytes() {
+    SignalBytes bytes;
+    if (!terminal.started || !terminal.input_is_tty || (terminal.saved.c_lflag & ISIG) == 0) return bytes;
+    auto byte_of = [](cc_t c) { return c == _POSIX_VDISABLE ? -1 : static_cast<int>(c); };
+    bytes.interrupt = byte_of(terminal.saved.c_cc[VINTR]);
+    bytes.quit = byte_of(terminal.saved.c_cc[VQUIT]);
+    bytes.suspend = byte_of(terminal.saved.c_cc[VSUSP]);
+    return bytes;
+}
+
+bool Terminal::output_stalled() { return terminal.started && ::output_stalled(); }
+
+void Terminal::stop_and_resume() {
+    if (!terminal.started) return;
+    give_back();
+    Signals::stop_as_job();
+    if (terminal.input_is_tty) tcgetattr(terminal.input_fd, &terminal.saved);
+    take_over();
 }
 
 void Terminal::finish() {
     if (!terminal.started) return;
-    // A run that ends before its first wait sends no probe at all.
-    terminal.probe_wanted = false;
-    if (probe_answer_awaited()) {
-        flush();
-        drop_late_answer();
-    }
     give_back();
     terminal.started = false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "charset.h"
+#include "key_decoder.h"
 
 namespace Terminal {
 
@@ -25,20 +26,28 @@ void flush();
 enum class WaitOutcome {
     input_ready,      // the descriptor waited on is readable (or at its end, or failing)
     deadline_passed,  // the time is up
-    job_signal,       // a stop and resume or a resize was acted on: the screen may want drawing anew
+    job_signal,       // a resume or a resize was acted on: the screen may want drawing anew
+    stop_requested,   // a stop came: the caller reads what must not reach the shell, then stop_and_resume
 };
 
 // Flushes, then waits until fd is readable (none for fd -1) or the monotonic
 // clock reaches deadline_ns, sending what the terminal has not taken yet as it
-// takes it, and acting on a stop, a resume or a resize that comes meanwhile.
+// takes it, and acting on a resume or a resize that comes meanwhile.
 WaitOutcome wait_readable(int fd, long deadline_ns);
 
-// Takes a report of the cursor's position that came with the keys. The first
-// on the width probe's row within a second of the probe answers it: when the
-// terminal drew its glyph two cells wide, every glyph of ambiguous width goes
-// out as its one-cell look-alike from then on, and the screen is repainted.
-// Any other report changes nothing.
-void note_cursor_report(int row, int column);
+// The bytes of the terminal's signal keys as the shell had them, which raw
+// mode reads as bytes; none when the input is no terminal or had no signal
+// keys on.
+SignalBytes signal_bytes();
+
+// True when output is waiting for the terminal and it has taken none of it
+// for the patience the end gives it: a terminal that takes nothing is not
+// waited on any longer.
+bool output_stalled();
+
+// Gives the terminal back, stops as a job does, and takes the terminal over
+// again once resumed.
+void stop_and_resume();
 
 // Gives the terminal back to the shell, the last frame sent first, with the
 // cursor on a line of its own below the program's text. Safe to call twice.

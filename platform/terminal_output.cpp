@@ -8,16 +8,16 @@
 
 #include <algorithm>
 
-#include "cp437.h"
-
 namespace {
 
 // What a repaint starts with. Another program may have left the terminal in
 // modes that garble the screen or make it send what no key sends: these go off
 // first (mouse reports, focus events, insert mode, newline mode, which makes
 // Enter send CR LF, origin mode and any scroll region, a G0 set other than
-// ASCII or the G1 set shifted in). Bracketed paste goes on, so that pasted
-// text comes between markers and is never taken for typed keys.
+// ASCII or the G1 set shifted in, and the application modes of the keypad,
+// whose keys then send sequences instead of their characters, and of the
+// cursor keys). Bracketed paste goes on, so that pasted text comes between
+// markers and is never taken for typed keys.
 // Then autowrap goes off, so writing the bottom-right cell never scrolls, and
 // the screen is cleared in the terminal's own colours.
 constexpr const char repaint_start[] =
@@ -29,6 +29,7 @@ constexpr const char repaint_start[] =
     "\x1b[?6l"
     "\x1b[r"
     "\x1b(B\x0f"
+    "\x1b>\x1b[?1l"
     "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
 
 // What a restore starts with: CAN, which ends an escape sequence a write cut
@@ -168,24 +169,6 @@ void render_changes(ShownTerminal& terminal, const ScreenCells& now, std::string
     terminal.cells = now;
     terminal.repaint = false;
     terminal.attribute = state.attribute;
-}
-
-// The probe's glyph and request, then the cells it covered sent again.
-bool render_width_probe(ShownTerminal& terminal, const ScreenCells& now, std::string& out) {
-    const int row = width_probe_at.row;
-    const int column = width_probe_at.column;
-    if (terminal.size.rows < row || terminal.size.columns < column + 2) return false;
-    append_move(out, row, column);
-    out += cp437_glyph(205);  // the double line of the title bar
-    out += "\x1b[6n";
-    // The glyph covered one cell or two: what both show is forgotten (made
-    // unlike what now has), so that the rendering sends them again.
-    for (int covered = column; covered <= column + 1; ++covered) {
-        Cell& shown = terminal.cells.cells[row - 1][covered - 1];
-        shown.attribute = static_cast<unsigned char>(~now.cells[row - 1][covered - 1].attribute);
-    }
-    render_changes(terminal, now, out);
-    return true;
 }
 
 // Cancels, resets, then moves to the shell's row: on the terminal's last row a

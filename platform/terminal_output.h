@@ -33,19 +33,6 @@ struct ShownTerminal {
 // is cleared and every cell that fits is sent.
 void render_changes(ShownTerminal& terminal, const ScreenCells& now, std::string& out);
 
-// Where the width probe writes its glyph: on row 2, so that the answer, ESC [
-// 2 ; column R, is never taken for F3 with a modifier (ESC [ 1 ; 2 R is Shift-F3).
-constexpr ScreenPosition width_probe_at{2, 1};
-
-// Appends to out the width probe: a glyph of ambiguous width at
-// width_probe_at, then a request for the cursor's position. The answer has the
-// cursor one column on from the glyph when the terminal draws it one cell
-// wide, two columns on when two. The cells the glyph covered are then sent
-// again as now has them (the terminal must be showing now), so the probe
-// leaves no trace. False, with nothing appended, when the terminal is too
-// narrow or too short to tell the two apart.
-bool render_width_probe(ShownTerminal& terminal, const ScreenCells& now, std::string& out);
-
 // Room enough for every restore that render_restore_bytes builds, with its NUL.
 constexpr std::size_t restore_bytes_room = 64;
 

@@ -4,7 +4,8 @@
 // file is opened read only, and only when it is
 // a regular file, so neither a dial file nor a device is ever changed or
 // opened by it. Exit status 0 when it printed, 1 when the entry asked for is
-// not in use, 2 for a bad argument or a file it cannot use.
+// not in use, 2 for a bad argument, a file it cannot use, or output it could
+// not write.
 #include <getopt.h>
 #include <unistd.h>
 
@@ -17,13 +18,16 @@
 #include "dial_directory.h"
 #include "dial_file.h"
 #include "dial_file_check.h"
+#include "quoted_name.h"
 #include "slot_text.h"
 #include "write_out.h"
 
 namespace {
 
-// The character set of everything printed, the locale's; set first thing in main.
+// The character set of the texts printed, and the locale whose characters the
+// messages show names in; both the environment's, set first thing in main.
 Charset output_charset{};
+locale_t message_locale{};
 
 
 constexpr int printed_status = 0;
@@ -50,8 +54,8 @@ const char* const usage_text =
     "  --help         print this help\n"
     "  --version      print the version\n"
     "\n"
-    "Exit status: 0 printed, 1 the entry is not in use, 2 a bad argument or a file\n"
-    "that cannot be used.\n";
+    "Exit status: 0 printed, 1 the entry is not in use, 2 a bad argument, a file\n"
+    "that cannot be used, or output that could not be written.\n";
 
 // What the command line asks for.
 struct SlotRequest {
@@ -65,15 +69,25 @@ struct SlotRequest {
 // Writes all of text to the descriptor. Returns 0 or an errno value.
 int write_all(int fd, std::string_view text) { return write_out(fd, text.data(), text.size()).error; }
 
-// A path or an argument as typed, in single quotes, every byte shown as its
-// glyph as the programs show it, so that no control code (C0, or C1 as in
-// U+009B, a CSI) reaches the terminal that shows the message, in any locale.
-std::string quoted(std::string_view text) { return "'" + glyph_text(text, output_charset) + "'"; }
+// A path or an argument as typed, quoted in the locale's characters, with no
+// control code (C0, or C1 as in U+009B, a CSI) for the terminal that shows the
+// message, in any locale.
+std::string quoted(std::string_view text) { return quoted_name(text, message_locale); }
 
 // Writes "ringwait-slot: " and the message to stderr and ends with the status.
 [[noreturn]] void fail(int status, const std::string& message) {
     write_all(STDERR_FILENO, "ringwait-slot: " + message + "\n");
     std::exit(status);
+}
+
+// Writes the text on standard output and closes it, and ends with status 0;
+// when the text could not be written whole, or the close reports that it
+// did not reach the file (a full disk, /dev/full), says so and ends with 2.
+[[noreturn]] void print_and_end(std::string_view text) {
+    int error = write_all(STDOUT_FILENO, text);
+    if (error == 0 && close(STDOUT_FILENO) != 0 && errno != EINTR) error = errno;
+    if (error != 0) fail(refused_status, std::string("cannot write the output: ") + std::strerror(error) + ".");
+    std::exit(printed_status);
 }
 
 // The message text: before, the path in quotes, after.
@@ -166,13 +180,10 @@ SlotRequest parse_arguments(int argc, char** argv) {
             check_together(release, "--release");
             request.layout = parse_release(optarg);
             break;
-        case help_option:
-            if (write_all(STDOUT_FILENO, usage_text) != 0) std::exit(refused_status);
-            std::exit(printed_status);
-        case version_option:
-            if (write_all(STDOUT_FILENO, "ringwait-slot " RINGWAIT_VERSION "\n") != 0) std::exit(refused_status);
-            std::exit(printed_status);
-        case ':': bad_argument(glyph_text(argv[optind - 1], output_charset) + " needs a value");
+        case help_option: print_and_end(usage_text);
+        case version_option: print_and_end("ringwait-slot " RINGWAIT_VERSION "\n");
+        // The option as typed, which getopt matched to a name of the table: ASCII.
+        case ':': bad_argument(std::string(argv[optind - 1]) + " needs a value");
         default: bad_argument("unknown option " + quoted(unknown_option(argv)));
         }
     }
@@ -236,18 +247,23 @@ std::string requested_text(const DialDirectory& directory, const SlotRequest& re
     return entry_assignments(directory.entry(request.entry), output_charset);
 }
 
+// The character classes of the locale the environment chooses, or of the C
+// locale when that one cannot be loaded, as setlocale would leave it.
+locale_t environment_locale() {
+    locale_t chosen = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    return chosen != static_cast<locale_t>(0) ? chosen : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     output_charset = charset_of_locale();
+    message_locale = environment_locale();
     SlotRequest request = parse_arguments(argc, argv);
     CheckedDialFile file = open_for_reading(request.path);
     const DirectoryLayout& layout = layout_of_file(file, request);
     DialDirectory& directory = DialDirectory::obtain(layout);
     if (int error = directory.load(file.fd); error != 0) file_failure("cannot read", request.path, error);
     DialFile::close(file.fd);
-    std::string out = requested_text(directory, request);
-    if (int error = write_all(STDOUT_FILENO, out); error != 0)
-        fail(refused_status, std::string("cannot write the output: ") + std::strerror(error) + ".");
-    return printed_status;
+    print_and_end(requested_text(directory, request));
 }

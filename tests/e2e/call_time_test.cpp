@@ -1,5 +1,6 @@
 // Whole runs to the exit status on the real clock and on a faked one: a call
-// at once, a countdown that arrives, one after a time ended by CR LF, a time
+// at once, a countdown that arrives, one after a time ended by CR LF, one
+// after the input ended, a time
 // pasted and a countdown given up by a paste, one given up by a key, one
 // whose process was stopped across the requested second, and one across
 // midnight.
@@ -76,6 +77,31 @@ TEST(Countdown, ArrivesAfterATimeEndedByCrLf) {
         EXPECT_TRUE(exited_with(session, 0));
         EXPECT_EQ(trimmed_row(session.screen, 14), "Time left in seconds: 00000000");
     }
+}
+
+// Input that ends after the time was typed (printf 'yn12:30\r' |) has set the
+// call up whole: its end gives nothing up, and the countdown goes on to the
+// call, sleeping from second to second rather than looking at an input that
+// has ended.
+TEST(Countdown, ArrivesAfterTheInputEnded) {
+    TempDir dir;
+    PtyLaunch launch = faketime_launch("2026-06-01 12:29:55", sample_run(dir, edition20));
+    launch.stdin_piped = true;
+    launch.stdin_text = "yn12:30\r";
+    PtySession session(launch);
+    ASSERT_TRUE(wait_row_is(session, 12, "Requested time: 12:30:00"));
+    ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: 0000000"));
+    double start = cpu_seconds(session);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) pump(session, 50);
+    EXPECT_LT(cpu_seconds(session) - start, 0.3) << "the countdown spins on the end of input";
+
+    ASSERT_TRUE(wait_exit(session));
+    EXPECT_TRUE(exited_with(session, 0));
+    EXPECT_EQ(trimmed_row(session.screen, 14), "Time left in seconds: 00000000");
+    EXPECT_EQ(session.screen.row_text(3).rfind("Time: 12:30:0", 0), 0u) << screen_dump(session.screen);
+    EXPECT_EQ(session.screen.cursor_row(), 16);
+    EXPECT_EQ(session.screen.cursor_column(), 1);
 }
 
 // A pasted time is typed but never entered, its line end dropped: the prompt

@@ -1,8 +1,8 @@
 // Real dial files through the real programs: the choice written into the dial
 // slot and nothing else changed, files left byte for byte alone when the run
 // gives up, a pasted Dial line, another program at the file while the Dial
-// line waits, line ends in an entry's texts, and the names the script search
-// offers.
+// line waits, line ends in an entry's texts, the names the script search
+// offers, and what a normal user's rights let the programs open and write.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +82,61 @@ TEST(DialFile, ChoiceIsWrittenIntoTheDialSlotOnly) {
         ASSERT_EQ(written.size(), expected.size());
         for (std::size_t i = 0; i < written.size(); ++i)
             ASSERT_EQ(written[i], expected[i]) << "byte " << i << " of the dial file";
+    }
+}
+
+// A normal user's rights decide, also where the tests run as root: the slot
+// is written back into a file the user may write in a folder the user may
+// not (the file is written in place, never replaced), and a file the user
+// may not read and write is refused, untouched.
+TEST(DialFile, TheUsersRightsDecideAndTheFolderNeedNotBeWritable) {
+    for (const Edition* edition : {&edition20, &edition11}) {
+        SCOPED_TRACE(edition->program);
+        const DialLayout& layout = *edition->layout;
+        TempDir dir;
+        Bytes original = sample_directory(layout);
+        const struct {
+            const char* name;
+            mode_t mode;
+        } files[] = {{"writable.dir", 0666}, {"read-only.dir", 0444}, {"write-only.dir", 0222}};
+        for (const auto& file : files) {
+            write_file(dir.file(file.name), original);
+            ASSERT_EQ(chmod(dir.file(file.name).c_str(), file.mode), 0);
+        }
+        ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+        // As root, the terminal is handed to the user first, as a login does.
+        auto launch_as_user = [&](const char* name) {
+            PtyLaunch launch = program_launch(edition->program, {name}, dir.path);
+            std::vector<std::string> command = as_normal_user();
+            if (!command.empty())
+                command.insert(command.begin(), {"/bin/sh", "-c", "chown nobody /proc/self/fd/0 && exec \"$@\"", "sh"});
+            command.insert(command.end(), launch.command.begin(), launch.command.end());
+            launch.command = command;
+            return launch;
+        };
+
+        {
+            PtySession session(launch_as_user("writable.dir"));
+            ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
+            send_keys(session, "y");
+            ASSERT_TRUE(wait_row_contains(session, 5, edition->script_question));
+            send_keys(session, "n");
+            ASSERT_NO_FATAL_FAILURE(give_up_at_time_prompt(session));
+        }
+        Bytes expected = original;
+        Bytes chosen = entry_bytes(original, layout, 1);
+        std::copy(chosen.begin(), chosen.end(), expected.begin() + layout.header_size);
+        EXPECT_EQ(read_file(dir.file("writable.dir")), expected);
+
+        for (const char* name : {"read-only.dir", "write-only.dir"}) {
+            SCOPED_TRACE(name);
+            PtySession session(launch_as_user(name));
+            ASSERT_TRUE(wait_exit(session));
+            expect_refused(ended_run(session), std::string("Input PROCOMM dial file '") + name + "' does not exist.");
+            ASSERT_EQ(chmod(dir.file(name).c_str(), 0644), 0);
+            EXPECT_EQ(read_file(dir.file(name)), original);
+        }
+        ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
     }
 }
 

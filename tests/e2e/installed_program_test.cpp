@@ -1,7 +1,8 @@
 // The programs as installed: from a scratch prefix or an unpacked package,
 // named by RINGWAIT_INSTALLED (the prefix that holds bin/ and share/). Each
 // runs on a copy of its installed sample in a real terminal. The packaging
-// check sets the variable; without it these tests are skipped.
+// check (scripts/check-package) sets the variable and runs them; without it
+// they are skipped.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -18,6 +19,9 @@ std::string installed_prefix() {
     return prefix != nullptr ? prefix : "";
 }
 
+// Why a run without an install prefix skips these, and where they do run.
+constexpr const char* skipped = "RINGWAIT_INSTALLED names no install prefix: scripts/check-package runs this";
+
 std::string installed_sample(const std::string& prefix, const std::string& name) {
     return prefix + "/share/doc/ringwait/examples/" + name;
 }
@@ -31,7 +35,7 @@ struct InstalledProgram {
 // of the sample stays byte for byte as installed.
 TEST(Installed, EachProgramGivesUpAtTheDialLineAndLeavesItsSampleAsItWas) {
     std::string prefix = installed_prefix();
-    if (prefix.empty()) GTEST_SKIP() << "RINGWAIT_INSTALLED names no install prefix";
+    if (prefix.empty()) GTEST_SKIP() << skipped;
     for (const InstalledProgram& installed : {InstalledProgram{"ringwait20", "sample-r20.dir"},
                                               InstalledProgram{"ringwait11", "sample-r11.dir"}}) {
         SCOPED_TRACE(installed.program);
@@ -50,7 +54,7 @@ TEST(Installed, EachProgramGivesUpAtTheDialLineAndLeavesItsSampleAsItWas) {
 // The installed ringwait-slot reads the dial slot of the installed sample.
 TEST(Installed, SlotPrintsTheDialSlotOfTheSample) {
     std::string prefix = installed_prefix();
-    if (prefix.empty()) GTEST_SKIP() << "RINGWAIT_INSTALLED names no install prefix";
+    if (prefix.empty()) GTEST_SKIP() << skipped;
     TempDir dir;
     PtySession session(
         program_launch(prefix + "/bin/ringwait-slot", {installed_sample(prefix, "sample-r20.dir")}, dir.path));
@@ -62,19 +66,20 @@ TEST(Installed, SlotPrintsTheDialSlotOfTheSample) {
     EXPECT_EQ(trimmed_row(session.screen, 4), "");
 }
 
-// The installed calling script runs the installed ringwait20 from the folder
-// of the dial file it is given; ESC at the Dial line means no call, status 4.
+// The calling script installed beside the programs runs the installed
+// ringwait20 from the folder of the dial file it is given; ESC at the Dial
+// line means no call, status 4.
 // The terminal itself stands in for the modem's device, which is never opened
 // for more than a look at it when no call is made.
 TEST(Installed, CallingScriptRunsTheInstalledProgram) {
     std::string prefix = installed_prefix();
-    if (prefix.empty()) GTEST_SKIP() << "RINGWAIT_INSTALLED names no install prefix";
+    if (prefix.empty()) GTEST_SKIP() << skipped;
     TempDir dir;
     ASSERT_EQ(mkdir(dir.file("boards").c_str(), 0755), 0);
     write_file(dir.file("boards/sample-r20.dir"), read_file(installed_sample(prefix, "sample-r20.dir")));
-    PtyLaunch launch = program_launch(installed_sample(prefix, "ringwait-call"),
+    PtyLaunch launch = program_launch(prefix + "/bin/ringwait-call",
                                       {"boards/sample-r20.dir", "/dev/tty"}, dir.path);
-    launch.environment = {"PATH=" + prefix + "/bin:/usr/bin:/bin"};
+    launch.environment = {"PATH=" + prefix + "/bin:/usr/bin:/bin", "HOME=" + dir.path};
     PtySession session(launch);
 
     ASSERT_TRUE(wait_row_contains(session, 4, "Dial? [yn] WHO='Harbour Lights BBS' @(1-555-0142)"));

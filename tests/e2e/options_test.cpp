@@ -41,7 +41,8 @@ TEST(Options, HelpAndVersionPrintPlainTextAndExitZero) {
             EXPECT_EQ(text.rfind("Usage: " + name + " DIAL-FILE\r\n", 0), 0u) << text;
             for (const std::string& part :
                  {std::string("Release ") + edition->release, std::string("*.") + edition->script_tag,
-                  std::string("0 call now"), std::string("4 give up"), "man " + name})
+                  std::string("0 call now"), std::string("4 give up"), std::string("the input ended"),
+                  "man " + name})
                 EXPECT_NE(text.find(part), std::string::npos) << part << " is missing from\n" << text;
             std::istringstream lines(text);
             // Each line fits an 80-column terminal; the terminal adds its carriage return.

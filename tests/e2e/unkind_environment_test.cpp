@@ -102,11 +102,15 @@ INSTANTIATE_TEST_SUITE_P(EveryPhase, EndingSignal,
                                          PhaseCase{Phase::frozen_output, "FrozenOutput", 0}),
                          [](const testing::TestParamInfo<PhaseCase>& param_info) { return param_info.param.name; });
 
+// The shell command that runs the program with SIGHUP ignored, as nohup does.
+const std::vector<std::string> hangup_ignored_prefix = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""};
+
 // A window closed, or a link dropped, hangs the terminal up: the end of input
 // and SIGHUP reach the program in either order. Either way the run ends at
 // once, by SIGHUP or with status 4, and the dial file stays as it was at that
-// moment; under nohup (SIGHUP ignored) the end of input alone ends it, and
-// the program neither writes nor waits on.
+// moment; under nohup (SIGHUP ignored) the end of input alone ends a
+// dialogue, and the program neither writes nor waits on. (Under nohup the
+// countdown goes on: see below.)
 TEST(WindowClosed, EndsTheRunAndWritesNothingMore) {
     for (bool hangup_ignored : {false, true}) {
         for (const auto& [phase, where] : {std::pair{Phase::dial_line, "at the Dial line"},
@@ -114,11 +118,13 @@ TEST(WindowClosed, EndsTheRunAndWritesNothingMore) {
                                            {Phase::script_list, "in the script list"},
                                            {Phase::time_prompt, "at the time prompt"},
                                            {Phase::countdown, "in the countdown"}}) {
+            if (hangup_ignored && phase == Phase::countdown) continue;
             SCOPED_TRACE(std::string(hangup_ignored ? "SIGHUP ignored, " : "SIGHUP at its default, ") + where);
             TempDir dir;
             PtyLaunch launch = sample_run(dir);
             if (hangup_ignored)
-                launch.command.insert(launch.command.begin(), {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""});
+                launch.command.insert(launch.command.begin(), hangup_ignored_prefix.begin(),
+                                      hangup_ignored_prefix.end());
             PtySession session(launch);
             ASSERT_NO_FATAL_FAILURE(reach(session, phase));
             Bytes before = read_file(dir.file("phone.dir"));
@@ -132,6 +138,24 @@ TEST(WindowClosed, EndsTheRunAndWritesNothingMore) {
             EXPECT_EQ(read_file(dir.file("phone.dir")), before);
         }
     }
+}
+
+// Under nohup a window closed in the countdown cancels nothing: the end of
+// input is no key, so the call the user set up is still made on time.
+TEST(WindowClosed, UnderNohupTheCountdownStillCalls) {
+    TempDir dir;
+    PtyLaunch launch = sample_run(dir);
+    launch.command.insert(launch.command.begin(), hangup_ignored_prefix.begin(), hangup_ignored_prefix.end());
+    PtySession session(launch);
+    ASSERT_NO_FATAL_FAILURE(reach(session, Phase::time_prompt));
+    send_keys(session, time_of_day_in(3) + "\r");
+    ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: "));
+    Bytes before = read_file(dir.file("phone.dir"));
+
+    hang_up(session);
+    ASSERT_TRUE(wait_exit(session, 8000));
+    EXPECT_TRUE(exited_with(session, 0));
+    EXPECT_EQ(read_file(dir.file("phone.dir")), before);
 }
 
 // The program's output piped to a reader that goes away: the signal that ends

@@ -41,8 +41,8 @@ const DirectorySearch& fake_directory_search() { return latest; }
 
 FileFinder::~FileFinder() = default;
 
-int FileFinder::first(const char* pattern, unsigned attributes) {
-    latest = {pattern, attributes};
+int FileFinder::first(const char* pattern, unsigned mask) {
+    latest = {pattern, mask};
     // The pattern is "*." and an extension, as the program gives it.
     const char* dot = std::strrchr(pattern, '.');
     std::strncpy(extension, dot != nullptr ? dot + 1 : "", sizeof extension - 1);

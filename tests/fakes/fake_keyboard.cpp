@@ -23,8 +23,10 @@ void check_stop() {
     if (next_entry < script.size() && script[next_entry] == stop_keys) throw KeysStopped{};
 }
 
-// Counts a look that changes nothing.
+// Counts a look that changes nothing. Once the end of input has been told,
+// every look would find it again at once: a look then is one that spins.
 void look() {
+    if (end_told) throw KeysLost("the program looks at the keyboard after the end of input");
     if (++looks > look_limit) throw KeysLost("the program waits without end");
 }
 

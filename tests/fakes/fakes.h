@@ -1,6 +1,6 @@
-// Stand-ins for the keyboard, clock, directory search, dial file calls and
-// program end, linked in place of the real ones into the unit tests and the
-// whole-run fuzz target. The screen model is the real one.
+// Stand-ins for the keyboard, clock, terminal's wait, directory search, dial
+// file calls and program end, linked in place of the real ones into the unit
+// tests and the whole-run fuzz target. The screen model is the real one.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,7 @@ constexpr int no_key = wait_of(1);
 constexpr int stop_keys = -3;
 struct KeysStopped {};
 // Thrown when the program looks at the keyboard without end while no key
-// comes and no wait passes, or reads on after the end of input.
+// comes and no wait passes, or looks or reads on after the end of input.
 struct KeysLost : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -61,6 +61,12 @@ void fake_clock_advance(long seconds);
 // The clock's readings since it was set, in order: 't' for Clock::now (the
 // time of day), 'd' for Clock::today (the date).
 const std::string& fake_clock_reads();
+
+// Terminal's wait, in which the countdown sleeps once the input has ended:
+// each moves the clock on by the next tick step, or by these seconds (1 after
+// a reset) once the steps have run out. Setting them counts the sleeps from 0.
+void fake_terminal_sleep_seconds(long seconds);
+long fake_terminal_sleeps();
 
 // Directory search: the names the search yields, in order, of those whose
 // extension is the pattern's (in any case). The list may be changed between

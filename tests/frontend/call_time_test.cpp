@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "call_time.h"
+#include "exits.h"
 #include "fakes.h"
 #include "screen.h"
 #include "script_dialogue.h"
@@ -23,15 +24,26 @@ struct Outcome {
     CallTime time;
 };
 
+// The status the run ends with after the entry, the error exit's text
+// written where the entry left the text position.
+int status_of(TimeEntryEnd end) {
+    switch (end) {
+    case TimeEntryEnd::time_given: return -1;
+    case TimeEntryEnd::call_now: return call_now_status;
+    case TimeEntryEnd::given_up:
+    case TimeEntryEnd::input_ended: break;
+    }
+    return ended_status([] { error_exit(); });
+}
+
 // The dialogue as the driver runs it after 'n' to the script question in
 // ringwait20: the text position at (5, 39).
 Outcome run_dialogue(const std::vector<int>& codes) {
     start_screen();
     Screen::move_to(5, 39);
     fake_keyboard_script(codes);
-    Outcome outcome{-1, {0, 0, 0}};
-    outcome.status = ended_status([&] { outcome.time = enter_call_time(); });
-    return outcome;
+    TimeEntry entry = enter_call_time();
+    return {status_of(entry.end), entry.time};
 }
 
 struct ValidCase {
@@ -105,7 +117,7 @@ TEST_F(CallTimeTest, TheRowsFollowWhereTheScriptDialogueLeftThePosition) {
         Screen::move_to(4, 11);
         fake_keyboard_script(std::vector<int>{c.answer} + keys("7\r"));
         attach_script(*c.layout, directory.slot_script());
-        CallTime time = enter_call_time();
+        CallTime time = enter_call_time().time;
         EXPECT_EQ(time.hours, 7);
         EXPECT_EQ(row_starting_with("Press BSP"), c.help_row);
         EXPECT_EQ(row_starting_with("Please enter the time"), c.help_row + 4);

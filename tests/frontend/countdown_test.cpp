@@ -1,7 +1,7 @@
 // The countdown: the count to the next occurrence of the requested time, the
-// arrival (status 0), a key before it (status 4), and a clock that jumps: a
-// requested second passed between two samples still arrives, a clock set back
-// does not.
+// arrival (status 0), a key before it (status 4), the end of input, which
+// gives nothing up, and a clock that jumps: a requested second passed between
+// two samples still arrives, a clock set back does not.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 
 #include "call_time.h"
 #include "countdown.h"
+#include "exits.h"
 #include "fakes.h"
 #include "keyboard.h"
 #include "screen.h"
@@ -51,12 +52,16 @@ TEST_F(CountdownTest, DrawsTheSecondsToTheNextOccurrenceOfTheTime) {
 }
 
 // run_countdown from the text position that the requested-time line leaves on
-// row 12, so the count stands on row 14.
+// row 12, so the count stands on row 14, and the exit the driver takes after it.
 int run_from_row_12(const CallTime& target, const std::vector<int>& codes) {
     start_screen();
     Screen::move_to(12, 24);
     fake_keyboard_script(codes);
-    return ended_status([&] { run_countdown(target); });
+    bool arrived = run_countdown(target);
+    return ended_status([arrived] {
+        if (arrived) call_now_exit();
+        error_exit();
+    });
 }
 
 void expect_last_panel_bright_white() {
@@ -76,7 +81,7 @@ TEST_F(CountdownTest, TheRequestedSecondEndsTheRunWithStatus0AndLeavesAKeyUnread
         {"two seconds ahead", {9, 5, 5}, {no_key, no_key}, 0},
         {"a key in the first sample", {9, 5, 3}, {'x'}, 1},
         {"a key in a later sample", {9, 5, 4}, {no_key, 'x'}, 1},
-        {"no key left at all", {9, 5, 3}, {}, 0},  // the end of input reads as ESC
+        {"no key left at all", {9, 5, 3}, {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,6 +113,38 @@ TEST_F(CountdownTest, AKeyBeforeArrivalIsConsumedAndEndsTheRunWithStatus4) {
     }
 }
 
+// The end of input is no key: the countdown goes on to the call, and once the
+// input has ended it sleeps to each next second without looking at the
+// keyboard again (the stand-in fails a look then). A sleep that goes over the
+// requested second (the machine suspended) still arrives.
+TEST_F(CountdownTest, TheEndOfInputGoesOnToTheCall) {
+    const struct {
+        const char* name;
+        std::vector<int> codes;
+        long sleep_seconds;  // how far each sleep moves the clock
+        long sleeps;         // from the end of input to the call
+        const char* shown;   // the panel's time at the call
+    } cases[] = {
+        {"the end of input at once", {}, 1, 7, "9:05:10"},
+        {"the end of input after a second", {no_key}, 1, 6, "9:05:10"},
+        {"the end of input after three seconds", {no_key, no_key, no_key}, 1, 4, "9:05:10"},
+        {"a sleep over the requested second", {}, 5, 2, "9:05:13"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes_reset();
+        fake_clock_set(2024, 3, 5, 9, 5, 3);
+        fake_terminal_sleep_seconds(c.sleep_seconds);
+        EXPECT_EQ(run_from_row_12({9, 5, 10}, c.codes), 0);
+        EXPECT_EQ(fake_terminal_sleeps(), c.sleeps);
+        EXPECT_EQ(screen_row(3), padded(std::string("Time: ") + c.shown));
+        EXPECT_EQ(screen_row(14), count_line("00000000"));
+        expect_last_panel_bright_white();
+        EXPECT_EQ(Screen::position(), (ScreenPosition{16, 1}));
+        EXPECT_EQ(screen_row(17), padded(""));
+    }
+}
+
 struct JumpCase {
     const char* name;
     int hour, minute, second;
@@ -122,6 +159,8 @@ const JumpCase jump_cases[] = {
     {"a jump over the requested second", 10, 0, 0, {10, 0, 5}, {10}, {no_key}, 0, "00000000"},
     {"a jump over it across midnight", 23, 59, 58, {0, 0, 1}, {5}, {no_key}, 0, "00000000"},
     {"an hour skipped forward", 1, 59, 58, {2, 30, 0}, {1, 3600}, {no_key, no_key}, 0, "00000000"},
+    {"a sleep of a second under half a day", 10, 0, 0, {10, 0, 5}, {43199}, {no_key}, 0, "00000000"},
+    {"a sleep of half a day", 10, 0, 0, {10, 0, 5}, {43200}, {no_key, 'x'}, 4, "00043205"},
     {"a clock set back over it", 10, 0, 10, {10, 0, 5}, {-10}, {no_key, 'x'}, 4, "00000005"},
     {"a clock set back, the time still ahead", 10, 0, 10, {12, 0, 0}, {-10}, {no_key, 'x'}, 4, "00007200"},
 };

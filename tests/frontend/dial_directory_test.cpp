@@ -137,9 +137,8 @@ TEST_F(DialDirectoryTest, TheSlotScriptRunsFromTheScriptOffsetToTheEndOfEntry0) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout->title_text);
         DialDirectory& directory = DialDirectory::obtain(*c.layout);
-        ASSERT_EQ(directory.image().size(), c.layout->image_size);
         std::span<unsigned char> field = directory.slot_script();
-        EXPECT_EQ(field.data(), directory.image().data() + c.offset);
+        EXPECT_EQ(field.data(), directory.storage + c.offset);
         EXPECT_EQ(field.size(), c.size);
     }
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,6 +95,37 @@ TEST_F(DriverTest, AFileThatCannotBeOpenedIsReportedWithItsPath) {
     }
 }
 
+// A path's characters show as the keyboard reads them in the locale's set:
+// UTF-8 e acute as the code page's e acute; bytes that are no character of
+// the set, and a C1 control, as their glyphs.
+TEST_F(DriverTest, APathShowsItsCharactersInTheLocalesSet) {
+    TempDir temp;
+    const std::string utf8_name = temp.file("Caf\xc3\xa9.dir");
+    const std::string c1_name = temp.file("x\xc2\x9b" "2J.dir");
+    const struct {
+        const char* lc_all;
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"C.UTF-8", utf8_name, temp.file("Caf\x82.dir")},
+        {"C", utf8_name, utf8_name},
+        {"C.UTF-8", c1_name, c1_name},
+    };
+    const char* saved = std::getenv("LC_ALL");
+    const std::string saved_value = saved != nullptr ? saved : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lc_all) + " " + c.path);
+        setenv("LC_ALL", c.lc_all, 1);
+        fakes_reset();
+        expect_refused(ended_run(run_program(layout_r20, {c.path})),
+                       "Input PROCOMM dial file '" + c.shown + "' does not exist.");
+    }
+    if (saved != nullptr)
+        setenv("LC_ALL", saved_value.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+}
+
 TEST_F(DriverTest, AMessageWiderThanTheScreenIsWrittenWhole) {
     TempDir temp;
     std::string path = temp.file(std::string(99, 'd') + ".dir");
@@ -176,9 +208,10 @@ TEST_F(DriverTest, EscInTheSelectionLeavesTheFileAsItWas) {
     }
 }
 
-// The end of input is no key: wherever it comes, the run gives up at once with
-// status 4, the file as it is at that moment, and the error exit's text on
-// the row below the dialogue. An ESC typed before it keeps its meaning.
+// The end of input is no key: in whichever dialogue it comes, the run gives up
+// at once with status 4, the file as it is at that moment, and the error
+// exit's text on the row below the dialogue. An ESC typed before it keeps its
+// meaning. (In the countdown it gives nothing up: see the countdown's tests.)
 TEST_F(DriverTest, TheEndOfInputGivesUpAtOnceAndWritesNothing) {
     struct Case {
         const char* where;
@@ -192,7 +225,6 @@ TEST_F(DriverTest, TheEndOfInputGivesUpAtOnceAndWritesNothing) {
         {"in the script list", "yyn", false, 6},
         {"at the time prompt, a row higher after ESC kept the script name", "y\x1b", true, 11},
         {"at the time prompt", "yn9", true, 12},
-        {"in the countdown", "yn9:05:10\r", true, 17},
     };
     for (const DirectoryLayout* layout : both_layouts) {
         for (const Case& c : cases) {

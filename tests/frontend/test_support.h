@@ -74,13 +74,13 @@ inline Bytes entry_bytes(const Bytes& image, const DirectoryLayout& layout, int 
 // The program's image holding a copy of image (of the layout's size).
 inline DialDirectory& directory_with(const DirectoryLayout& layout, const Bytes& image) {
     DialDirectory& directory = DialDirectory::obtain(layout);
-    std::copy(image.begin(), image.end(), directory.image().begin());
+    std::copy(image.begin(), image.end(), directory.storage);
     return directory;
 }
 
 // The bytes of a directory's image.
 inline Bytes image_of(const DialDirectory& directory) {
-    return Bytes(directory.image().begin(), directory.image().end());
+    return Bytes(directory.storage, directory.storage + directory.layout->image_size);
 }
 
 // Runs code that is expected to end the program: the exit status, or -1 when

@@ -3,7 +3,8 @@
 
 The key, directory search and renderer targets make a valid case of any
 bytes (the key targets a stream of known keys, cut and paused), so their
-seeds are random. The run target reads its input through libFuzzer's
+seeds are random, but for the key targets' streams written here that end
+inside a key or answer a request for the cursor's position. The run target reads its input through libFuzzer's
 FuzzedDataProvider: bytes from the front, numbers from the back (most
 significant byte last in the file), and the keys are whatever lies between:
 a byte below 128 is that code, 240 to 253 what a paste gives, 255 then n a
@@ -200,6 +201,100 @@ def run_seeds():
     return seeds
 
 
+# The pieces of a paste in key_streams.cpp, in its order; one more stands for
+# a letter beyond ASCII.
+PASTE_PIECES = [b"12", b"3:45", b"0", b"9", b":", b"Dial? [yn] WHO='", b" x", b"\r\n", b"\n", b"\r", b"\t",
+                b"\x03", b"\x7f", b"\x1b[A", b"\x1b[1;5A", b"\x1bOP", b"\x1b", b"\x1b[", b"\x1b[2", b"\x1b[20",
+                b"\x1b[201", b"\x1b[200~", b"\x9b201~", b"\xc2\x9b201~", b"\x1b[2;3R", b"\x1b[2000~", b"\x1b[20\x1b[201",
+                b"\x9b20", b"\xc2\x9b201"]
+NO_PAUSE, SHORT_PAUSE, LONG_PAUSE = 1, 7, 8  # rolls of a pause after an arrival (of 8; of 4 inside a key)
+
+
+def placed(key, length, end=None, split=0, inside=NO_PAUSE, after=NO_PAUSE):
+    """Where a key of the given length goes in its stream: the input's end
+    inside it, or cut at split with a pause inside and one after it."""
+    if length > 1:
+        key.number(0 if end is not None else 1, 0, 31)
+        if end is not None:
+            key.number(end, 1, length - 1)
+            return
+    key.number(split, 0, length)
+    if 0 < split < length:
+        key.number({NO_PAUSE: 1, SHORT_PAUSE: 3, LONG_PAUSE: 4}[inside], 1, 4)
+    key.number(after, 1, 8)
+
+
+def answer(key, row=2, column=3, form=0, modifier=2, **place):
+    """An answer to a request for the cursor's position (make_answer's forms:
+    0 ESC [, 1 CSI, 2 row 1, 3 no row, 4 one number, 5 three, 6 no column,
+    7 a private marker), then where it goes."""
+    for number, usual, lowest in ((row, 2, 2), (column, 3, 1)):
+        key.flag(number == usual)
+        if number != usual:
+            key.number(number, lowest, 9999)
+    key.number(modifier, 1, 16)
+    key.number(form, 0, 7)
+    if form == 6:
+        key.flag(True)
+    r, c, m = b"%d" % row, b"%d" % column, b"%d" % modifier
+    utf8 = key.utf8
+    bytes_of = {0: b"\x1b[" + r + b";" + c + b"R", 1: (b"\xc2\x9b" if utf8 else b"\x9b") + r + b";" + c + b"R",
+                2: b"\x1b[1;" + m + b"R", 3: b"\x1b[;" + m + b"R", 4: b"\x1b[" + r + b"R",
+                5: b"\x1b[" + r + b";" + c + b";1R", 6: b"\x1b[" + r + b";R", 7: b"\x1b[?" + r + b";" + c + b"R"}
+    placed(key, len(bytes_of[form]), **place)
+
+
+def key_paste(key, pieces, end_lost=False, **place):
+    """A paste of the given pieces of PASTE_PIECES (None for the letter beyond
+    ASCII), whole, with its end marker or without, then where it goes."""
+    key.number(len(pieces), 0, 8)
+    text = b""
+    for piece in pieces:
+        key.number(len(PASTE_PIECES) if piece is None else PASTE_PIECES.index(piece), 0, len(PASTE_PIECES))
+        text += (b"\xc3\xa9" if key.utf8 else b"\xe9") if piece is None else piece
+    key.number(7 if end_lost else 0, 0, 7)
+    placed(key, len(b"\x1b[200~" + text + (b"" if end_lost else b"\x1b[201~")), **place)
+
+
+PROBE = dict(gone_out=0, on_its_way=1, not_sent=2)  # how the keyboard target sends the width probe
+
+
+def key_seed(utf8, *keys, probe="gone_out"):
+    """A stream of pastes and answers, each a (kind, arguments) pair."""
+    stream = Input()
+    stream.utf8 = utf8
+    stream.flag(not utf8)
+    stream.number(PROBE[probe], 0, 2)
+    for kind, arguments in keys:
+        stream.number(0 if kind is key_paste else 1, 0, 15)
+        kind(stream, **arguments)
+    return stream.build(b"")
+
+
+def key_seeds():
+    """Streams that end inside a key, and answers of the width probe's kinds."""
+    A, P = answer, key_paste
+    return {
+        "end-lone-esc": key_seed(True, (A, dict(end=1))),
+        "end-half-csi": key_seed(False, (P, dict(pieces=[b"12"])), (A, dict(end=3))),
+        "end-half-utf8": key_seed(True, (A, dict(form=1, end=1))),
+        "end-paste-unclosed": key_seed(True, (P, dict(pieces=[b"12", b"3:45"], end=10))),
+        "end-paste-in-marker": key_seed(False, (P, dict(pieces=[b"3:45", None], end=16))),
+        "answers-probe": key_seed(True, (A, dict(after=SHORT_PAUSE)), (A, dict(column=2)),
+                                  (A, dict(split=4, inside=SHORT_PAUSE)), (A, dict(form=1, split=2)),
+                                  (A, dict(split=3, inside=LONG_PAUSE, after=LONG_PAUSE)), (A, dict(row=12, column=40))),
+        "answers-f3": key_seed(False, (A, dict(form=2, modifier=2)), (A, dict(form=2, modifier=3)), (A, dict(form=3)),
+                               (A, dict(form=0))),
+        "answers-malformed": key_seed(True, *[(A, dict(form=form)) for form in (4, 5, 6, 7)], (P, dict(pieces=[b"\x1b[2;3R"]))),
+        "answers-late": key_seed(True, *[(A, dict(form=4, after=LONG_PAUSE))] * 3, (A, dict())),
+        "answers-on-its-way": key_seed(False, (A, dict(row=12, column=40)), (A, dict(column=2)), (A, dict()),
+                                       probe="on_its_way"),
+        "answers-unasked": key_seed(True, (A, dict()), probe="not_sent"),
+        "paste-end-lost": key_seed(True, (P, dict(pieces=[b"12", b"\x1b[20"], end_lost=True, split=7, inside=LONG_PAUSE)),
+                                   (A, dict(form=2)), (P, dict(pieces=[b"3:45"]))),
+    }
+
+
 def random_seeds(count, length, seed):
     """Inputs of targets for which any bytes make a valid case."""
     import random
@@ -217,7 +312,7 @@ def write(folder, seeds):
 
 if __name__ == "__main__":
     write(HERE / "corpus" / "run_fuzz", run_seeds())
-    write(HERE / "corpus" / "key_decoder_fuzz", random_seeds(8, 256, 1))
-    write(HERE / "corpus" / "keyboard_fuzz", random_seeds(8, 256, 4))
+    write(HERE / "corpus" / "key_decoder_fuzz", {**random_seeds(8, 256, 1), **key_seeds()})
+    write(HERE / "corpus" / "keyboard_fuzz", {**random_seeds(8, 256, 4), **key_seeds()})
     write(HERE / "corpus" / "file_finder_fuzz", random_seeds(8, 96, 2))
     write(HERE / "corpus" / "renderer_fuzz", random_seeds(8, 400, 3))

@@ -64,6 +64,7 @@ const TerminalKey terminal_keys[] = {
     {"\x1b[5$", 73}, {"\x1b[6^", 81}, {"\x1b[3@", 83},                  // rxvt's editing keys
     {"\x1bOP", 59}, {"\x1bOQ", 60}, {"\x1bOR", 61}, {"\x1bOS", 62},    // F1-F4 of xterm
     {"\x1b[1;2P", 59}, {"\x1b[1;5S", 62},
+    {"\x1b[1;2R", 61}, {"\x1b[1;3R", 61},  // Shift- and Alt-F3, which look like reports of row 1
     {"\x1b[11~", 59}, {"\x1b[12~", 60}, {"\x1b[13~", 61}, {"\x1b[14~", 62},  // of rxvt
     {"\x1b[[A", 59}, {"\x1b[[B", 60}, {"\x1b[[C", 61}, {"\x1b[[D", 62}, {"\x1b[[E", 63},  // of the console
     {"\x1b[15~", 63}, {"\x1b[17~", 64}, {"\x1b[18~", 65}, {"\x1b[19~", 66}, {"\x1b[20~", 67},
@@ -95,15 +96,23 @@ const char* const utf8_c1_nothing[] = {"\xc2\x9b" "99z", "\xc2\x9d" "0;t\xc2\x9c
 
 // Bytes that stand for no key: terminal reports, strings and unknown sequences.
 const char* const nothing[] = {
-    "\x1b[99;99z", "\x1b[?1;2c", "\x1b[>0;276;0c", "\x1b[12;40R", "\x1b[201~", "\x1b[I", "\x1b[O",
+    "\x1b[99;99z", "\x1b[?1;2c", "\x1b[>0;276;0c", "\x1b[201~", "\x1b[I", "\x1b[O",
     "\x1bOz", "\x1b[<0;57;8M", "\x1b[<0;3;4m",
     "\x1b[11;11;11;11;11;11;11;11;11;11;11;11;11;11;11;11;11;11;11;11z",  // longer than any key
     "\x1b[M Y8", "\x1b[M#!!", "\x1b[M`\x7f\x7f",                           // X10 mouse reports
     "\x1b]11;rgb:0000/0000/0000\x1b\\", "\x1b]0;title\x07", "\x1bP1$r0m\x1b\\", "\x1bP>|xterm(388)\x1b\\",
     "\x1b_app\x1b\\", "\x1b^private\x1b\\", "\x1bXstring\x1b\\",
-    "\x1bx", "\x1b" "a", "\x1b" "1", "\x1b ",                              // Alt with a key
     "\x1b\\",                                                             // ST on its own
+    "\x1bOk", "\x1bOn",                                                    // keypad keys that are none here
 };
+
+// Alt with a key, or an ESC that tmux sent together with the next key: the
+// ESC key, then that key.
+const char alt_keys[] = {'x', 'a', '1', ' ', 'n', '\x7f'};
+
+// The keypad in application mode: its digits and Enter.
+const KnownKey keypad_keys[] = {{"\x1bOp", {'0'}}, {"\x1bOq", {'1'}}, {"\x1bOu", {'5'}}, {"\x1bOy", {'9'}},
+                                {"\x1bOM", {13}}};
 
 std::vector<KnownKey> build_known_keys(bool utf8) {
     std::vector<KnownKey> all;
@@ -114,7 +123,11 @@ std::vector<KnownKey> build_known_keys(bool utf8) {
         if (!utf8 && letter.latin1 != 0) all.push_back({std::string(1, static_cast<char>(letter.latin1)), {letter.code}});
     }
     for (const char* bytes : nothing) all.push_back({bytes, {}});
+    for (char c : alt_keys) all.push_back({std::string("\x1b") + c, {27, c == '\x7f' ? 8 : c}});
+    all.push_back({"\x1b\x1b[A", {27, 0, 72}});  // Alt-Up as rxvt sends it: ESC, then Up
+    for (const KnownKey& key : keypad_keys) all.push_back(key);
     for (const char* bytes : c1_nothing) all.push_back({bytes, {}});
+    all.push_back({"\x1b[12;40R", {}, {12, 40}});  // a report of the cursor's position
     if (utf8) {
         for (const TerminalKey& key : utf8_c1_keys) all.push_back({key.bytes, {0, key.scan}});
         for (const char* bytes : utf8_c1_nothing) all.push_back({bytes, {}});

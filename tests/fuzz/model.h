@@ -72,6 +72,7 @@ struct RunScenario {
     std::int64_t clock_start;         // seconds since the epoch, read as UTC
     std::vector<long> steps;          // the clock's steps at the first waits
     std::vector<int> keys;            // codes and waits; the input ends after the last
+    long sleep_seconds = 1;           // each sleep's step once the input has ended and the steps have run out
     std::vector<FilePlan> plans;
 };
 
@@ -93,13 +94,23 @@ void predict_run(const RunScenario& scenario, RunPrediction& prediction);
 // name with the extension, in upper case; empty when it must be skipped.
 std::string dos_name(const std::string& entry, const char* extension);
 
+// Where a report of the cursor's position has it; row 0 for no report.
+struct CursorAt {
+    int row = 0;
+    int column = 0;
+    bool operator==(const CursorAt&) const = default;
+};
+
 // A key of a terminal and the codes the program must get for it: none for a
-// sequence that stands for no key (a report, an unknown sequence, an Alt-key).
-// Every proper start of a key of more than one byte is unfinished (more must
-// follow), but for the CR of CR LF and CR NUL, which is an Enter already.
+// sequence that stands for no key (a report, an unknown sequence). Every
+// proper start of a key of more than one byte is unfinished (more must
+// follow), but for the CR of CR LF and CR NUL, which is an Enter already, and
+// an ESC before another ESC, which is the ESC key. A report of the cursor's
+// position gives no code, but is passed on.
 struct KnownKey {
     std::string bytes;
     std::vector<int> codes;
+    CursorAt report{};
 };
 
 // Every known key of a UTF-8 terminal, or of one that uses ISO 8859-1: the

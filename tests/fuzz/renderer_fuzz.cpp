@@ -35,8 +35,16 @@
 
 namespace {
 
-// The one control string a repaint may send that is no CSI: G0 back to ASCII, and shift-in.
-const std::string mode_reset_g0 = "\x1b(B\x0f";
+// The control strings a repaint may send that are no CSI: G0 back to ASCII
+// and shift-in, and the keypad back to its numeric mode.
+const std::string mode_resets[] = {"\x1b(B\x0f", "\x1b>"};
+
+// The length of the mode reset at out[at], 0 for none.
+std::size_t mode_reset_at(const std::string& out, std::size_t at) {
+    for (const std::string& reset : mode_resets)
+        if (out.compare(at, reset.size(), reset) == 0) return reset.size();
+    return 0;
+}
 
 // Fails on a control byte that does not start a control sequence, on a
 // control sequence that is not a whole CSI, on a C1 control (in UTF-8 its
@@ -50,8 +58,8 @@ const std::string& check_bytes(const std::string& out, const SetChart& chart) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         auto c = static_cast<unsigned char>(out[i]);
         const std::size_t start = i;
-        if (c == 0x1B && out.compare(i, mode_reset_g0.size(), mode_reset_g0) == 0) {
-            i += mode_reset_g0.size() - 1;
+        if (const std::size_t reset = c == 0x1B ? mode_reset_at(out, i) : 0; reset != 0) {
+            i += reset - 1;
         } else if (c == 0x1B) {
             if (i + 1 >= out.size() || out[i + 1] != '[') fail("ESC that starts no control sequence");
             std::size_t j = i + 2;

@@ -206,13 +206,15 @@ std::int64_t enter_time(Run& run) {
 // The countdown two rows below the requested time, in yellow beside the
 // panel. The call is due in the requested second, or when the clock went
 // forward by less than half a day and the requested second lies in what it
-// passed over; the line then shows 0. A key first, a paste or the end of
-// input gives up.
+// passed over; the line then shows 0. A key first, or a paste, gives up; the
+// end of input does not, and then each sample sleeps instead of waiting on
+// the keys.
 void count_down(Run& run, std::int64_t target) {
     ModelScreen& s = run.screen;
     const int base_row = s.row;
     std::int64_t previous = -1;
     bool due = false;
+    bool input_open = true;
     for (;;) {
         draw_panel(run, light_grey);
         std::int64_t now = ((run.keys.clock % day) + day) % day;
@@ -231,8 +233,15 @@ void count_down(Run& run, std::int64_t target) {
         s.set_foreground(yellow);
         s.move(base_row + 2, 1);
         s.write(line);
-        if (due || run.keys.key_waiting()) break;
-        pass_wait(run);
+        if (due) break;
+        if (input_open && run.keys.key_waiting()) {
+            if (take_key(run) != input_ended) break;
+            input_open = false;
+        }
+        if (input_open)
+            pass_wait(run);
+        else
+            run.keys.sleep();
     }
     draw_panel(run, bright_white);
     s.move(base_row + 4, 1);
@@ -240,7 +249,6 @@ void count_down(Run& run, std::int64_t target) {
         run.p.status = 0;
         return;
     }
-    take_key(run);
     end_with_error(run);
 }
 

@@ -207,6 +207,12 @@ constexpr int acted_on[16] = {'y', 'n', 'Y', 27, 13, 8, '0', '1', '2', '3', '5',
 // keys: longer ones only step through entries and names again.
 constexpr std::size_t most_keys = 64;
 
+// What each sleep of the countdown adds to the clock once the input has ended:
+// long, so that a run that ends there arrives within a hundred samples rather
+// than a day's, and odd, so that a sample falls on the requested second only
+// now and then.
+constexpr long sleep_seconds = 997;
+
 // What a paste gives: the mark that starts it, and its digits and colons.
 constexpr int pasted_codes[12] = {key_paste,       key_paste + '0', key_paste + '1', key_paste + '2',
                                   key_paste + '3', key_paste + '4', key_paste + '5', key_paste + '6',
@@ -339,6 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s.plans.push_back(plan);
     }
     make_keys(input.ConsumeRemainingBytes<unsigned char>(), s.keys);
+    s.sleep_seconds = sleep_seconds;
     switch (s.path) {
     case PathKind::dial_file:
     case PathKind::read_only: s.path_text = scratch_paths().dial_file; break;
@@ -371,6 +378,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     fake_clock_set_seconds(s.clock_start);
     fake_clock_tick_steps(s.steps);
+    fake_terminal_sleep_seconds(s.sleep_seconds);
     fake_directory(s.names);
     int status = -1;
     try {

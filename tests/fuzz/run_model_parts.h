@@ -29,7 +29,8 @@ constexpr int last_offered = 98;
 constexpr std::int64_t day = 86400;
 
 // The keyboard and the clock as the run sees them: each wait moves the clock
-// on, and once the keys have run out the input has ended.
+// on, and once the keys have run out the input has ended, after which a
+// sleep moves it on.
 struct KeyboardModel {
     const RunScenario& scenario;
     std::size_t next = 0;
@@ -38,10 +39,9 @@ struct KeyboardModel {
     long reads = 0;
 
     bool key_waiting() const { return next >= scenario.keys.size() || !is_wait(scenario.keys[next]); }
-    void wait() {
-        long seconds = seconds_of_wait(scenario.keys[next++]);
-        clock += next_step < scenario.steps.size() ? scenario.steps[next_step++] : seconds;
-    }
+    void tick(long seconds) { clock += next_step < scenario.steps.size() ? scenario.steps[next_step++] : seconds; }
+    void wait() { tick(seconds_of_wait(scenario.keys[next++])); }
+    void sleep() { tick(scenario.sleep_seconds); }
     int take() {
         ++reads;
         return next < scenario.keys.size() ? scenario.keys[next++] : input_ended;
@@ -102,7 +102,7 @@ bool choose_script(Run& run, unsigned char* slot, const std::vector<std::string>
 std::int64_t enter_time(Run& run);
 
 // The countdown to the second of the day asked for, until the call is due or
-// a key gives up.
+// a key gives up; the end of input gives nothing up.
 void count_down(Run& run, std::int64_t target);
 
 }  // namespace run_model

@@ -115,6 +115,33 @@ TEST(Charset, TypedBytesStandForTheCodesWhoseGlyphsTheyShow) {
     }
 }
 
+// Text as screen codes: the set's characters that code page 437 has as their
+// codes, every other byte as it is.
+TEST(Charset, TextBecomesTheCodesOfItsCharactersAndOtherBytesStay) {
+    const struct {
+        const char* codeset;
+        std::string text;
+        std::string codes;
+    } cases[] = {
+        {"UTF-8", "Caf\xc3\xa9.dir", "Caf\x82.dir"},
+        {"UTF-8", "\xe2\x95\x90\xe2\x96\x91", "\xcd\xb0"},               // double line, light shade
+        {"UTF-8", "a\nb\r\x1b[2J\x7f", "a\nb\r\x1b[2J\x7f"},             // controls stay for their glyphs
+        {"UTF-8", "x\xc2\x9b" "2J", "x\xc2\x9b" "2J"},                      // a C1 control
+        {"UTF-8", "\xe2\x82\xac\xf0\x9f\x98\x80", "\xe2\x82\xac\xf0\x9f\x98\x80"},  // none in code page 437
+        {"UTF-8", "\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80", "\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80"},  // no characters
+        {"UTF-8", "\xe9t\xc3", "\xe9t\xc3"},                                 // a stray byte, a cut character
+        {"UTF-8", "\xc3\xc3\xa9", "\xc3\x82"},                              // a cut one, then a whole one
+        {"ISO-8859-1", "Caf\xe9.dir", "Caf\x82.dir"},
+        {"ISO-8859-1", "\x9b\xa9\xc3\xe9", "\x9b\xa9\xc3\x82"},  // C1; (c) and A tilde, none in 437; e acute
+        {"ANSI_X3.4-1968", "Caf\xc3\xa9\x1b", "Caf\xc3\xa9\x1b"},
+    };
+    for (const auto& c : cases) {
+        if (!iconv_knows(c.codeset)) continue;
+        SCOPED_TRACE(std::string(c.codeset) + " " + c.text);
+        EXPECT_EQ(screen_codes(c.text, charset_named(c.codeset)), c.codes);
+    }
+}
+
 TEST(Charset, Utf8InAnySpellingSendsGlyphsAsUtf8) {
     for (const char* name : {"UTF-8", "utf8", "UTF_8", "Utf-8"}) {
         Charset charset = charset_named(name);

@@ -33,10 +33,10 @@ struct ScratchFolder {
     void make_file(const std::string& name) { std::ofstream(folder / name) << "; script\n"; }
 };
 
-std::vector<std::string> all_matches(const char* pattern) {
+std::vector<std::string> all_matches(const char* pattern, unsigned mask = all_attributes) {
     std::vector<std::string> names;
     FileFinder finder;
-    for (int result = finder.first(pattern, all_attributes); result == 0; result = finder.next())
+    for (int result = finder.first(pattern, mask); result == 0; result = finder.next())
         names.push_back(finder.name);
     return names;
 }
@@ -53,6 +53,27 @@ TEST(FileFinder, OffersOnlyDosNamesWithTheExtensionInUpperCase) {
     EXPECT_THAT(all_matches("*.ASP"), testing::UnorderedElementsAre("LOGIN.ASP", "MAIL.ASP", "NEWS.ASP", "A.ASP",
                                                                     "12345678.ASP", "$(~)#.ASP", "FOLDER.ASP"));
     EXPECT_THAT(all_matches("*.CMD"), testing::ElementsAre("LOGIN.CMD"));
+}
+
+// Directories, and links to them, are offered only when the mask admits
+// them; files, links to files and dangling links always are.
+TEST(FileFinder, TheMaskAdmitsDirectoriesOrNot) {
+    ScratchFolder scratch;
+    scratch.make_file("FILE.ASP");
+    fs::create_directory(scratch.folder / "FOLDER.ASP");
+    fs::create_directory_symlink(scratch.folder / "FOLDER.ASP", scratch.folder / "TOFOLDER.ASP");
+    fs::create_symlink(scratch.folder / "FILE.ASP", scratch.folder / "TOFILE.ASP");
+    fs::create_symlink(scratch.folder / "NONE", scratch.folder / "DANGLING.ASP");
+
+    EXPECT_THAT(all_matches("*.ASP"), testing::UnorderedElementsAre("FILE.ASP", "FOLDER.ASP", "TOFOLDER.ASP",
+                                                                    "TOFILE.ASP", "DANGLING.ASP"));
+    for (unsigned mask : {0u, all_attributes & ~directory_attribute}) {
+        SCOPED_TRACE(mask);
+        EXPECT_THAT(all_matches("*.ASP", mask),
+                    testing::UnorderedElementsAre("FILE.ASP", "TOFILE.ASP", "DANGLING.ASP"));
+    }
+    EXPECT_THAT(all_matches("*.ASP", directory_attribute),
+                testing::UnorderedElementsAre("FILE.ASP", "FOLDER.ASP", "TOFOLDER.ASP", "TOFILE.ASP", "DANGLING.ASP"));
 }
 
 TEST(FileFinder, NoMatchEndsAtOnceAndOneMatchEndsAfterIt) {

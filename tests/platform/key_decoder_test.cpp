@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "key_decoder.h"
-#include "keyboard.h"
+#include "key_codes.h"
 
 namespace {
 
@@ -60,9 +60,12 @@ std::vector<int> decode_chunks(const std::vector<std::string>& chunks, const Cha
         const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.data());
         for (std::size_t at = 0; at < chunk.size();) {
             DecodedKey key = decode_key(decoder, bytes + at, chunk.size() - at, charset);
-            EXPECT_GE(key.consumed, 1u);
+            // Nothing is taken only when a held ESC proved to be the ESC key.
+            if (key.consumed == 0) {
+                EXPECT_EQ(std::vector<int>(key.codes, key.codes + key.count), std::vector<int>{27});
+            }
             EXPECT_LE(key.consumed, chunk.size() - at);
-            if (key.count == 0) {
+            if (key.count == 0 && key.report.row == 0 && key.signal_key == SignalKey::none) {
                 EXPECT_EQ(key.consumed, chunk.size() - at) << "bytes left without a key";
             }
             codes.insert(codes.end(), key.codes, key.codes + key.count);
@@ -191,7 +194,6 @@ const KeyCase single_keys[] = {
     {"\x1b[<0;10;5M", {}},        // a mouse report
     {"\x1b[12;40R", {}},          // a cursor position report
     {"\x1b[2;3R", {}},            // ... of a cell on row 2
-    {"\x1bOw", {}},
     {"\x1b[[Z", {}},
     {"\x1b[>0;276;0c", {}},       // a secondary device attributes answer
     {"\x1b[?1;2$y", {}},          // mode reports: '$' here is no rxvt key's end
@@ -254,11 +256,30 @@ const KeyCase single_keys[] = {
     {"\x1b[200~\x1b[2019\x1b[20\x1b[201~", {pasted, pasted + '9'}},  // what only began the end marker
     {"\x9b" "200~1\x1b[201~", {pasted, pasted + '1'}},                  // the 8-bit start
     {"\xc2\x9b" "200~1\x1b[201~", {pasted, pasted + '1'}},
-    // Swallowed whole: Alt with a key
-    {"\x1bx", {}},
-    {"\x1b\r", {}},
-    {"\x1b\x7f", {}},
-    {"\x1b\xc3\xa9", {}},
+    // The end marker in each form the start marker has
+    {"\x1b[200~1\x9b" "201~", {pasted, pasted + '1'}},
+    {"\x1b[200~1\xc2\x9b" "201~", {pasted, pasted + '1'}},
+    {"\x9b" "200~1\xc2\x9b" "201~", {pasted, pasted + '1'}},
+    // A paste inside a paste, or an end marker inside the text: what follows
+    // the inner end up to the outer one is still pasted
+    {"\x1b[200~1\x1b[200~2\x1b[201~3y\r\x1b[201~", {pasted, pasted + '1', pasted + '2', pasted + '3'}},
+    {"\x1b[200~\x9b" "200~\xc2\x9b" "200~1\x1b[201~\x1b[201~y\x1b[201~", {pasted, pasted + '1'}},
+    // The keypad in application mode: its digits and Enter; its other keys are none here
+    {"\x1bOp", {'0'}},
+    {"\x1bOy", {'9'}},
+    {"\x1bOt", {'4'}},
+    {"\x1bOM", {13}},
+    {"\x1bOk", {}},
+    {"\x1bOn", {}},
+    // ESC and a byte that begins no sequence (Alt with a key, or tmux's ESC
+    // sent together with the next key): the ESC key, then that key
+    {"\x1bx", {27, 'x'}},
+    {"\x1bn", {27, 'n'}},
+    {"\x1b\r", {27, 13}},
+    {"\x1b\r\n", {27, 13}},
+    {"\x1b\x7f", {27, 8}},
+    {"\x1b" "5", {27, '5'}},
+    {"\x1b\xc3\xa9", {27, 130}},
     // Swallowed: characters code page 437 lacks, and invalid UTF-8
     {"\xe2\x82\xac", {}},         // euro sign
     {"\xf0\x9f\x98\x80", {}},     // an emoji
@@ -301,13 +322,13 @@ const KeyCase endings[] = {
     {"\x1b\x1b\x1b", {27, 27, 27}},
     {"\x1b\x1b[A", {27, 0, 72}},
     {"a\x1b", {'a', 27}},
-    {"\x1b[", {}},
-    {"\x1bO", {}},
+    {"\x1b[", {27, '['}},  // what only began a sequence: ESC, then that character
+    {"\x1bO", {27, 'O'}},
     {"\x1b[[", {}},
     {"\x1b[1;5", {}},
     {"\x1b[24", {}},
     {"\xe2\x96", {}},
-    {"\x1b\xc3", {}},
+    {"\x1b\xc3", {27}},
     {"\x1b]11;rgb:0000", {}},
     {"\x1bP1$r", {}},
     {"\x9d" "0;title", {}},
@@ -339,7 +360,8 @@ const PausedCase paused_streams[] = {
     {{"\r", "", "\n"}, {13, 13}},                    // an LF long after a CR is an Enter of its own
     {{"\r", "", std::string(1, '\0')}, {13, 0, 3}},  // and a NUL is Ctrl-@
     {{"\x1b", "", "[A"}, {27, '[', 'A'}},             // the rest of a key too late: ESC, then what came
-    {{"\x1b[", "", "A"}, {'A'}},                      // an unfinished sequence is dropped
+    {{"\x1b[", "", "A"}, {27, '[', 'A'}},             // and when it only began one
+    {{"\x1b[1", "", "A"}, {'A'}},                     // an unfinished sequence is dropped
     {{"\x1b]0;title", "", "x"}, {'x'}},               // and an unfinished string
     {{"\x1b]0;title\x1b", "", "\\x"}, {'\\', 'x'}},  // with its ESC, which is no ESC key
     {{"\xc3", "", "\xa9"}, {}},                       // a character cut in two is dropped
@@ -415,10 +437,10 @@ TEST(KeyDecoder, StringsOfAnyLengthLeaveNoKey) {
     }
 }
 
-// A report of the cursor's position gives no key and is noted for the
-// keyboard to pass on, whole or a byte at a time; one of row 1 is F3 with a
+// A report of the cursor's position gives no key but comes out as a report,
+// whole or a byte at a time; one of row 1 is F3 with a
 // modifier, which sends the same bytes.
-TEST(KeyDecoder, NotesReportsOfTheCursorsPosition) {
+TEST(KeyDecoder, GivesReportsOfTheCursorsPosition) {
     struct Case {
         std::string bytes;
         std::vector<int> codes;
@@ -436,18 +458,64 @@ TEST(KeyDecoder, NotesReportsOfTheCursorsPosition) {
             SCOPED_TRACE(shown(c.bytes) + (piece == 1 ? " byte by byte" : " whole"));
             KeyDecoder decoder;
             std::vector<int> codes;
+            CursorReport report{0, 0};
             const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
             for (std::size_t at = 0; at < c.bytes.size();) {
                 std::size_t length = std::min(piece, c.bytes.size() - at);
                 DecodedKey key = decode_key(decoder, bytes + at, length, utf8());
                 codes.insert(codes.end(), key.codes, key.codes + key.count);
+                if (key.report.row != 0) {
+                    EXPECT_EQ(report.row, 0) << "two reports";
+                    report = key.report;
+                }
                 at += key.consumed;
             }
             EXPECT_EQ(codes, c.codes);
-            EXPECT_EQ(decoder.reported_row, c.row);
-            EXPECT_EQ(decoder.reported_column, c.column);
+            EXPECT_EQ(report.row, c.row);
+            EXPECT_EQ(report.column, c.column);
         }
     }
+}
+
+// The terminal's signal keys, read as bytes: typed between keys each is its
+// signal key and no key code, the keys around it untouched; inside a paste
+// they are pasted text like any other control. A decoder told no signal
+// bytes takes them as the control codes they are.
+TEST(KeyDecoder, SignalKeysOnlyWhenTyped) {
+    struct Case {
+        std::string bytes;
+        std::vector<int> codes;
+        std::vector<SignalKey> signal_keys;
+    };
+    const SignalKey interrupt = SignalKey::interrupt;
+    const Case cases[] = {
+        {"\x03", {}, {interrupt}},
+        {"a\x1c" "b", {'a', 'b'}, {SignalKey::quit}},
+        {"\x1a\x03", {}, {SignalKey::suspend, interrupt}},
+        {"\x1b\x03", {27}, {interrupt}},  // after ESC: the ESC key, then the signal key
+        {"\x1b[200~1\x03\x1a\x1c" "2\x1b[201~\x03", {pasted, pasted + '1', pasted + '2'}, {interrupt}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t piece : {c.bytes.size(), std::size_t{1}}) {
+            SCOPED_TRACE(shown(c.bytes) + (piece == 1 ? " byte by byte" : " whole"));
+            KeyDecoder decoder;
+            decoder_take_signal_bytes(decoder, {3, 0x1c, 0x1a});
+            std::vector<int> codes;
+            std::vector<SignalKey> signal_keys;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+            for (std::size_t at = 0; at < c.bytes.size();) {
+                DecodedKey key = decode_key(decoder, bytes + at, std::min(piece, c.bytes.size() - at), utf8());
+                codes.insert(codes.end(), key.codes, key.codes + key.count);
+                if (key.signal_key != SignalKey::none) signal_keys.push_back(key.signal_key);
+                at += key.consumed;
+            }
+            DecodedKey settled = settle_key(decoder);
+            codes.insert(codes.end(), settled.codes, settled.codes + settled.count);
+            EXPECT_EQ(codes, c.codes);
+            EXPECT_EQ(signal_keys, c.signal_keys);
+        }
+    }
+    EXPECT_EQ(decode_chunks({"\x03\x1a"}), (std::vector<int>{3, 0x1a}));
 }
 
 struct SetKeyCase {
@@ -472,7 +540,7 @@ const SetKeyCase one_byte_keys[] = {
     {"ISO-8859-1", "\x9d" "11;rgb:0000/0000/0000\x9c", {}},
     {"ISO-8859-1", "\x90" "1$r0m\x1b\\", {}},
     {"ISO-8859-1", "\x1b]0;caf\xe9\x9c", {}},
-    {"ISO-8859-1", "\x1b\xe9", {}},      // Alt with a letter
+    {"ISO-8859-1", "\x1b\xe9", {27, 130}},  // Alt with a letter: ESC, then the letter
     {"ISO-8859-1", "a\r\x7f\x1b[A\x1bOP", {'a', 13, 8, 0, 72, 0, 59}},
     {"ANSI_X3.4-1968", "\xe9", {}},
     {"ANSI_X3.4-1968", "\x9b" "B", {0, 80}},

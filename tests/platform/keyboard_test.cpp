@@ -3,6 +3,7 @@
 // end of input, an Enter of two bytes, a paste's wait, a string longer than a
 // read, and the wait's wake-up on a key and at the end of the second read.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -188,14 +189,27 @@ TEST_F(KeyboardTest, WaitWakesOnAKey) {
     EXPECT_LT(waited, 2000);
 }
 
+// Sleeps until the system's clock is at_ns into a second.
+void sleep_until_into_a_second(long at_ns) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    long ns = at_ns - now.tv_nsec;
+    if (ns < 0) ns += 1'000'000'000L;
+    const timespec pause{0, ns};
+    nanosleep(&pause, nullptr);
+}
+
 // With no key the wait ends when the second of the clock's reading is over,
 // so the panel can show the next one: never sooner, never a whole second late.
+// Each wait starts 0.7 s into a second, where one lasting a whole second
+// would end 0.7 s into the next.
 TEST_F(KeyboardTest, WaitWakesWhenTheSecondReadIsOver) {
     for (int i = 0; i < 2; ++i) {
         timespec before{};
         TimeOfDay reading{};
         timespec after{};
         do {
+            sleep_until_into_a_second(700'000'000L);
             clock_gettime(CLOCK_REALTIME, &before);
             reading = Clock::now();
             clock_gettime(CLOCK_REALTIME, &after);
@@ -205,6 +219,25 @@ TEST_F(KeyboardTest, WaitWakesWhenTheSecondReadIsOver) {
         clock_gettime(CLOCK_REALTIME, &now);
         EXPECT_EQ(now.tv_sec, before.tv_sec + 1);
         EXPECT_LT(now.tv_nsec, 500'000'000L);
+    }
+}
+
+// A read that fails (a link reset, a directory for input) is the end of
+// input, told at once, not a wait that reads the error again and again.
+TEST(KeyboardReadError, IsTheEndOfInput) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_EQ(write(pair[0], "x", 1), 1);
+    close(pair[1]);  // with a byte unread: the other end reads ECONNRESET
+    const int directory = open("/", O_RDONLY);
+    for (int fd : {pair[0], directory}) {
+        Keyboard::start(fd, charset_named("UTF-8"));
+        alarm(10);  // a wait that spins on the error never returns: the alarm ends the test
+        Keyboard::wait_for_key_until(monotonic_ns() + second_ns);
+        alarm(0);
+        ASSERT_NE(Keyboard::key_waiting(), 0) << "the wait for descriptor " << fd << " went on";
+        EXPECT_EQ(Keyboard::read_key(), key_input_ended);
+        close(fd);
     }
 }
 

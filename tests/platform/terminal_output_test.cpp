@@ -12,6 +12,7 @@
 
 #include "cp437.h"
 #include "terminal_output.h"
+#include "width_probe.h"
 #include "vterm_screen.h"
 
 namespace {
@@ -310,15 +311,16 @@ TEST(TerminalOutput, MovedTextPositionAloneMovesTheCursor) {
 
 // What an earlier program may have left on: insert mode, origin mode with a
 // scroll region, the line-drawing set in G0 and G1 with G1 shifted in, autowrap,
-// newline mode, mouse reports and focus events. After a
-// repaint the screen and every later change must show right, a focus change
-// must make the terminal send nothing, a paste must come between its markers,
-// Enter must send a CR alone, and every mouse report goes off; after the
+// newline mode, mouse reports, focus events and the application modes of the
+// keypad and the cursor keys. After a repaint the screen and every later
+// change must show right, a focus change must make the terminal send nothing,
+// a paste must come between its markers, Enter must send a CR alone, the
+// keypad its digits and the cursor keys CSI, and every mouse report goes off; after the
 // restore a paste comes without markers again, as the shell expects it.
 TEST(TerminalOutput, RepaintPutsBackTheModesAnEarlierProgramLeftOn) {
     VtermScreen terminal(screen_rows, screen_columns);
     terminal.feed("\x1b[4h\x1b[5;20r\x1b[?6h\x1b(0\x1b)0\x0e\x1b[?7h\x1b[20h");
-    terminal.feed("\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?1004h");
+    terminal.feed("\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?1004h\x1b=\x1b[?1h");
     ScreenCells now = busy_screen();
     terminal.feed(rendered(blank_screen(), now, true));
     expect_shows(terminal, now);
@@ -340,6 +342,10 @@ TEST(TerminalOutput, RepaintPutsBackTheModesAnEarlierProgramLeftOn) {
     EXPECT_TRUE(terminal.brackets_pastes());
     vterm_keyboard_key(terminal.vt, VTERM_KEY_ENTER, VTERM_MOD_NONE);
     EXPECT_EQ(terminal.replies, "\r");
+    terminal.replies.clear();
+    vterm_keyboard_key(terminal.vt, VTERM_KEY_KP_7, VTERM_MOD_NONE);
+    vterm_keyboard_key(terminal.vt, VTERM_KEY_UP, VTERM_MOD_NONE);
+    EXPECT_EQ(terminal.replies, "7\x1b[A");
 
     // The scroll region is the whole screen again: the restore's line feed on
     // the last row scrolls, and the shell writes below the program's text.
@@ -375,7 +381,9 @@ TEST(TerminalOutput, TheWidthProbeAsksAndLeavesNoTrace) {
         std::string out;
         render_changes(terminal, now, out);
         const std::size_t frame_end = out.size();
-        ASSERT_TRUE(render_width_probe(terminal, now, out));
+        WidthProbe::start(true);
+        WidthProbe::append(terminal, now, out, 0);
+        ASSERT_TRUE(WidthProbe::waits_to_go_out());
         const std::string request = "\x1b[2;1H\xe2\x95\x90\x1b[6n";
         ASSERT_EQ(out.substr(frame_end, request.size()), request);
         out.replace(frame_end + 6, 3, drawn_as);
@@ -393,7 +401,9 @@ TEST(TerminalOutput, TheWidthProbeAsksAndLeavesNoTrace) {
     for (TerminalSize size : {TerminalSize{1, 80}, TerminalSize{25, 2}}) {
         ShownTerminal terminal = terminal_showing(now, false, size);
         std::string out;
-        EXPECT_FALSE(render_width_probe(terminal, now, out));
+        WidthProbe::start(true);
+        WidthProbe::append(terminal, now, out, 0);
+        EXPECT_FALSE(WidthProbe::answer_awaited());
         EXPECT_EQ(out, "");
     }
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cp437.h"
+#include "test_files.h"
 
 namespace {
 
@@ -196,8 +197,6 @@ TEST(Slot, PrintsRefusesAndEndsWithItsStatus) {
     write_file(dir / "r11-longest.dir", r11 + Bytes(15049 - r11.size(), 'x'));  // still Release 1.1
     write_file(dir / "r11-padded.dir", r11 + Bytes(15050 - r11.size(), 'x'));   // as long as Release 2.0
     write_file(dir / "short.dir", r11.substr(0, r11.size() - 1));
-    write_file(dir / "read-only.dir", r20);
-    chmod((dir / "read-only.dir").c_str(), 0444);
     fs::create_directory(dir / "folder.dir");
     mkfifo((dir / "fifo.dir").c_str(), 0644);
 
@@ -232,14 +231,15 @@ TEST(Slot, PrintsRefusesAndEndsWithItsStatus) {
          "'r11.dir' is too short for a Release 2.0 dial file: 6150 bytes, it needs 15050."},
         {"short file", {"short.dir"}, 2, "",
          "'short.dir' is too short for a dial file: 6149 bytes, a Release 1.1 dial file has 6150."},
-        {"read-only file", {"read-only.dir"}, 0, slot20, ""},
         {"directory", {"folder.dir"}, 2, "", "'folder.dir' is not a regular file."},
         {"FIFO, never opened", {"fifo.dir"}, 2, "", "'fifo.dir' is not a regular file."},
         {"missing file", {"missing.dir"}, 2, "", "cannot open 'missing.dir': No such file or directory."},
-        {"control bytes of a path shown as glyphs", {"bad\x1b[2J\n.dir"}, 2, "",
-         "cannot open 'bad\u2190[2J\u25d9.dir': No such file or directory."},
-        {"a C1 control of a path shown as glyphs", {"x\xc2\x9b" "2J.dir"}, 2, "",
-         "cannot open 'x\u252c\u00a22J.dir': No such file or directory."},
+        {"a UTF-8 path as typed", {"Caf\xc3\xa9.dir"}, 2, "",
+         "cannot open 'Caf\xc3\xa9.dir': No such file or directory."},
+        {"control bytes of a path escaped", {"bad\x1b[2J\n.dir"}, 2, "",
+         R"(cannot open 'bad'$'\033''[2J'$'\n''.dir': No such file or directory.)"},
+        {"a C1 control of a path escaped", {"x\xc2\x9b" "2J.dir"}, 2, "",
+         R"(cannot open 'x'$'\302\233''2J.dir': No such file or directory.)"},
         {"no file", {}, 2, "", "no dial file given (see 'ringwait-slot --help')."},
         {"two files", {"r20.dir", "r11.dir"}, 2, "", "give one dial file only (see 'ringwait-slot --help')."},
         {"unknown option", {"--bogus", "r20.dir"}, 2, "", "unknown option '--bogus' (see 'ringwait-slot --help')."},
@@ -255,8 +255,8 @@ TEST(Slot, PrintsRefusesAndEndsWithItsStatus) {
         {"entry without a value", {"r20.dir", "--entry"}, 2, "", "--entry needs a value (see 'ringwait-slot --help')."},
         {"unknown release", {"--release", "3.0", "r20.dir"}, 2, "",
          "--release takes 2.0 or 1.1, not '3.0' (see 'ringwait-slot --help')."},
-        {"control bytes of an argument shown as glyphs", {"--release", "\x1b[2J", "r20.dir"}, 2, "",
-         "--release takes 2.0 or 1.1, not '\u2190[2J' (see 'ringwait-slot --help')."},
+        {"control bytes of an argument escaped", {"--release", "\x1b[2J", "r20.dir"}, 2, "",
+         R"(--release takes 2.0 or 1.1, not ''$'\033''[2J' (see 'ringwait-slot --help').)"},
         {"entry and list", {"--entry", "1", "--list", "r20.dir"}, 2, "",
          "--entry and --list cannot be used together (see 'ringwait-slot --help')."},
         {"program of a 2.0 file", {"--program", "r20.dir"}, 0, "ringwait20\n", ""},
@@ -265,7 +265,6 @@ TEST(Slot, PrintsRefusesAndEndsWithItsStatus) {
         {"program of a file of 2.0 size", {"--program", "r11-padded.dir"}, 0, "ringwait20\n", ""},
         {"program of a file with its slot empty", {"--program", "r11-empty-slot.dir"}, 0, "ringwait11\n", ""},
         {"program of a file with no entry in use", {"--program", "blank.dir"}, 0, "ringwait20\n", ""},
-        {"program of a read-only file", {"--program", "read-only.dir"}, 0, "ringwait20\n", ""},
         {"program of a short file", {"--program", "short.dir"}, 2, "",
          "'short.dir' is too short for a dial file: 6149 bytes, a Release 1.1 dial file has 6150."},
         {"program of a FIFO, never opened", {"--program", "fifo.dir"}, 2, "", "'fifo.dir' is not a regular file."},
@@ -290,6 +289,38 @@ TEST(Slot, PrintsRefusesAndEndsWithItsStatus) {
     }
     EXPECT_EQ(read_file(dir / "r20.dir"), r20);
     EXPECT_EQ(read_file(dir / "r11.dir"), r11);
+}
+
+// The file is only ever read: one the user may only read is printed, one the
+// user may not read is refused; run with a normal user's rights, so that the
+// modes count where the tests run as root too.
+TEST(Slot, ReadsWhatTheUserMayReadAndNoMore) {
+    Scratch scratch;
+    const fs::path& dir = scratch.path;
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    Bytes r20 = sample_file(release20);
+    write_file(dir / "read-only.dir", r20);
+    ASSERT_EQ(chmod((dir / "read-only.dir").c_str(), 0444), 0);
+    write_file(dir / "unreadable.dir", r20);
+    ASSERT_EQ(chmod((dir / "unreadable.dir").c_str(), 0200), 0);
+
+    const SlotCase cases[] = {
+        {"read-only file", {"read-only.dir"}, 0, assignments("Old Slot 2.0", "555-0100", "OLDSCRPT"), ""},
+        {"program of a read-only file", {"--program", "read-only.dir"}, 0, "ringwait20\n", ""},
+        {"unreadable file", {"unreadable.dir"}, 2, "", "cannot open 'unreadable.dir': Permission denied."},
+        {"program of an unreadable file", {"--program", "unreadable.dir"}, 2, "",
+         "cannot open 'unreadable.dir': Permission denied."},
+    };
+    for (const SlotCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> command = as_normal_user();
+        command.push_back(RINGWAIT_SLOT_PATH);
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        Outcome result = run(command, dir);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err.empty() ? "" : "ringwait-slot: " + c.err + "\n");
+    }
     EXPECT_EQ(read_file(dir / "read-only.dir"), r20);
 }
 
@@ -326,36 +357,61 @@ TEST(Slot, OneBytePerCharacterInALocaleThatIsNotUtf8) {
     }
 }
 
-// No message has a control code for the terminal that shows it, in any
-// locale: every byte of a path or an argument, 1 to 255, goes out as its
-// glyph, as UTF-8 or as one printable byte.
-TEST(Slot, MessagesShowEveryByteOfAPathOrArgumentAsAGlyph) {
+// True when the message, up to its line end, sends the terminal no control
+// code: no C0 byte, DEL or C1 control, as a byte or as a UTF-8 character.
+bool free_of_controls(std::string_view message) {
+    if (message.empty() || message.back() != '\n') return false;
+    message.remove_suffix(1);
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        auto byte = static_cast<unsigned char>(message[i]);
+        auto next = i + 1 < message.size() ? static_cast<unsigned char>(message[i + 1]) : 0;
+        bool c1 = (byte >= 0x80 && byte <= 0x9f) || (byte == 0xc2 && next >= 0x80 && next <= 0x9f);
+        if (byte < 0x20 || byte == 0x7f || c1) return false;
+    }
+    return true;
+}
+
+// No message has a control code for the terminal that shows it, in either
+// locale, whatever bytes 1 to 255 a path or an argument holds.
+TEST(Slot, MessagesSendNoControlCodeForAnyByteOfAPathOrArgument) {
     Scratch scratch;
     write_file(scratch.path / "r20.dir", sample_file(release20));
     std::string every_byte;
     for (int byte = 1; byte < 256; ++byte)
         if (byte != '/') every_byte += static_cast<char>(byte);
-    const struct {
-        std::vector<std::string> arguments;
-        std::string named;  // as the message names it
-    } cases[] = {
-        {{every_byte}, every_byte},
-        {{"--release", every_byte, "r20.dir"}, every_byte},
-        {{"--entry", every_byte, "r20.dir"}, every_byte},
-        {{"--" + every_byte}, "--" + every_byte},
-        {{"-\x9b\x80"}, "-\x9b"},
+    const std::vector<std::string> cases[] = {
+        {every_byte},
+        {"--release", every_byte, "r20.dir"},
+        {"--entry", every_byte, "r20.dir"},
+        {"--" + every_byte},
+        {"-\x9b\x80"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE("case " + std::to_string(&c - cases));
-        Outcome utf8 = run_slot(c.arguments, scratch.path);
-        EXPECT_EQ(utf8.status, 2);
-        EXPECT_NE(utf8.err.find("'" + glyphs(c.named) + "'"), std::string::npos) << utf8.err;
-        Outcome one_byte = run_slot(c.arguments, scratch.path, "C");
-        EXPECT_EQ(one_byte.status, 2);
-        ASSERT_FALSE(one_byte.err.empty());
-        EXPECT_EQ(one_byte.err.back(), '\n');
-        for (unsigned char byte : one_byte.err.substr(0, one_byte.err.size() - 1))
-            ASSERT_TRUE(byte >= 0x20 && byte < 0x7f) << "byte " << int{byte} << " in " << one_byte.err;
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE("case " + std::to_string(&arguments - cases));
+        for (const char* locale : {"C.UTF-8", "C"}) {
+            Outcome result = run_slot(arguments, scratch.path, locale);
+            EXPECT_EQ(result.status, 2);
+            EXPECT_TRUE(free_of_controls(result.err)) << locale << ": " << result.err;
+        }
+    }
+}
+
+// Output that cannot be written ends with status 2 and says so, whatever was
+// asked for, so a script that evals it never goes on with names unset.
+TEST(Slot, OutputThatCannotBeWrittenEndsWithStatusTwo) {
+    Scratch scratch;
+    write_file(scratch.path / "r20.dir", sample_file(release20));
+    const std::vector<std::string> cases[] = {
+        {"r20.dir"}, {"--entry", "4", "r20.dir"}, {"--list", "r20.dir"}, {"--program", "r20.dir"},
+        {"--help"},  {"--version"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.front());
+        std::vector<std::string> command{"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh", RINGWAIT_SLOT_PATH};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        Outcome result = run(command, scratch.path);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "ringwait-slot: cannot write the output: No space left on device.\n");
     }
 }
 

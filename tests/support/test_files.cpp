@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -48,4 +49,9 @@ bool build_locale(const TempDir& folder, const std::string& source, const std::s
         "localedef -c -i " + source + " -f " + charmap + " '" + folder.file(name) + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) == -1) return false;
     return std::filesystem::exists(folder.file(name) + "/LC_CTYPE");
+}
+
+std::vector<std::string> as_normal_user() {
+    if (geteuid() != 0) return {};
+    return {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
 }

@@ -1,5 +1,6 @@
 // Temporary folders and whole-file reads and writes for the tests that run the
-// program on real dial files, and locales built into such a folder.
+// program on real dial files, locales built into such a folder, and the way
+// to run a program with a normal user's rights.
 #pragma once
 
 #include <string>
@@ -36,3 +37,10 @@ void touch(const std::string& path);
 // source is missing, which the caller takes as a reason to skip.
 bool build_locale(const TempDir& folder, const std::string& source, const std::string& charmap,
                   const std::string& name);
+
+// The words that start a command with a normal user's rights, under which a
+// file's mode decides what opens: none when the tests run as such a user; as
+// root, whose rights open a file of any mode, setpriv to nobody, with no
+// groups. A folder such a command works in must be open to it (0755 or 0555,
+// not the 0700 of a TempDir).
+std::vector<std::string> as_normal_user();
