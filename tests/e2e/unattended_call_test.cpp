@@ -267,16 +267,16 @@ TEST(UnattendedCall, RunsTheHookOnTheLineAfterTheLoginScript) {
     EXPECT_TRUE(modem.wait_logged(dialled + logged_in + Lines{"line hello"} + escaped));
 }
 
-// The sample FETCH entry through a timed call of the real program: FETCH.chat
-// logs in and asks for the packet, the board sends it with sz, and FETCH.sh
-// receives it with rz into inbound/ beside the dial file, byte for byte.
+// The sample dial file's FETCH entry through a timed call of the real
+// program: the sample FETCH.chat logs in and asks for the packet, the board
+// sends it with sz, and the sample FETCH.sh receives it with rz into inbound/
+// beside the dial file, byte for byte.
 TEST(UnattendedCall, FetchesThePacketByZmodemThroughATimedCall) {
     TempDir dir;
     ASSERT_EQ(mkdir(dir.file("boards").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(dir.file("board").c_str(), 0755), 0);
-    write_file(dir.file("boards/ARCHIVE.DIR"), board_directory(release11, "1-555-0163,,22", "FETCH"));
-    write_file(dir.file("boards/FETCH.chat"), read_file(EXAMPLES_DIR "/FETCH.chat"));
-    write_file(dir.file("boards/FETCH.sh"), read_file(EXAMPLES_DIR "/FETCH.sh"));
+    for (const char* sample : {"sample-r20.dir", "FETCH.chat", "FETCH.sh"})
+        write_file(dir.file("boards/") + sample, read_file(std::string(EXAMPLES_DIR "/") + sample));
     Bytes packet;
     unsigned value = 1;
     for (int i = 0; i < 40000; ++i) {
@@ -285,11 +285,15 @@ TEST(UnattendedCall, FetchesThePacketByZmodemThroughATimedCall) {
     }
     write_file(dir.file("board/QUARRY.QWK"), packet);
     ModemLine modem(dir, "connect", "--offer " + dir.file("board/QUARRY.QWK"));
-    PtySession session(script_launch({"boards/ARCHIVE.DIR", modem.device}, dir.path));
+    PtySession session(script_launch({"--pause", "1", "boards/sample-r20.dir", modem.device}, dir.path));
 
-    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Harbour Lights BBS' @(1-555-0163,,22) CMD(FETCH)"));
+    for (const char* entry : {"Harbour Lights BBS", "Modem Club", "Northgate Weather Line"}) {
+        ASSERT_TRUE(wait_row_contains(session, 4, entry));
+        send_keys(session, "n");
+    }
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Quarry Road Archive' @(1-555-0163,,22) ASP(FETCH)"));
     send_keys(session, "y");
-    ASSERT_TRUE(wait_row_contains(session, 5, edition11.script_question));
+    ASSERT_TRUE(wait_row_contains(session, 5, edition20.script_question));
     send_keys(session, "n");
     ASSERT_TRUE(wait_row_contains(session, 11, time_prompt));
     send_keys(session, time_of_day_in(3) + "\r");
