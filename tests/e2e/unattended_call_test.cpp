@@ -610,6 +610,23 @@ TEST(UnattendedCall, RefusesHostileInputWithOneLineBeforeAnyProgramStarts) {
     }
 }
 
+// A dial file this user may not read is refused the same way; as root, the
+// script runs as nobody, whom the mode does bind.
+TEST(UnattendedCall, RefusesADialFileItCannotRead) {
+    QuickCall call;
+    ModemLine modem(call.dir, "connect");
+    chmod(call.dir.path.c_str(), 0755);
+    chmod(call.dir.file("boards/BOARDS.DIR").c_str(), 0200);
+    PtyLaunch launch = call.launch(modem.device, {"--log", "/dev/null"});
+    if (geteuid() == 0)
+        launch.command.insert(launch.command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    Finished finished = run_to_end(launch);
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_TRUE(said(finished, "ringwait-call: the dial file 'boards/BOARDS.DIR' cannot be read\r\n"));
+    EXPECT_EQ(std::count(finished.output.begin(), finished.output.end(), '\n'), 1) << finished.output;
+    EXPECT_FALSE(call.program_ran());
+}
+
 struct Misled {
     const char* what;
     const char* dial_file;
