@@ -478,6 +478,24 @@ TEST(UnattendedCall, HangsUpAtCtrlCInThePause) {
     EXPECT_TRUE(modem.wait_logged(dialled + Lines{"command ATH0"}));
 }
 
+// A terminal that goes away (its window closed, an ssh link dropped) while a
+// hook works on the line ends the run by SIGHUP, with the call hung up and the
+// end in the record.
+TEST(UnattendedCall, HangsUpWhenTheTerminalGoesAway) {
+    QuickCall call("555-0101", "NEWS");
+    call.add("NEWS.sh", "sleep 60\n");
+    ModemLine modem(call.dir, "connect");
+    PtySession session(call.launch(modem.device));
+    ASSERT_TRUE(wait_shown(session, "ringwait-call: running NEWS.sh", call_deadline_ms));
+    hang_up(session);
+    ASSERT_TRUE(wait_exit(session, call_deadline_ms));
+    EXPECT_TRUE(exited_with(session, 129));
+    EXPECT_TRUE(modem.wait_logged(dialled + escaped));
+    Lines log = file_lines(call.log_path());
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log.back().ends_with(" interrupted by SIGHUP: hung up (status 129)")) << log.back();
+}
+
 struct Membership {
     const char* what;
     const char* members;  // of the device's group, as the group file lists them
