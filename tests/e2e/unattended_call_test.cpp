@@ -545,7 +545,7 @@ struct Dialling {
 
 // Only the digits, * # A-D and the dial modifiers are dialled; how a number is
 // written (blanks, dashes, brackets, dots, slashes) is left out, and a number
-// holding other letters is not dialled at all.
+// holding other letters is not dialled at all. The record says which.
 TEST(UnattendedCall, DialsOnlyWhatEveryModemDials) {
     const Dialling cases[] = {
         {"written with blanks, brackets, dots, slashes and dashes", "+1 (555) 01.99/22-3", 1,
@@ -563,13 +563,11 @@ TEST(UnattendedCall, DialsOnlyWhatEveryModemDials) {
         EXPECT_EQ(finished.status, dialling.status) << finished.output;
         EXPECT_TRUE(said(finished, dialling.shown));
         EXPECT_TRUE(modem.wait_logged(dialling.logged));
+        Lines log = file_lines(call.log_path());
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find(dialling.shown) != std::string::npos;
+        })) << "not in the record of calls";
     }
-    QuickCall call("1-800-FLOWERS");
-    ModemLine modem(call.dir, "busy");
-    run_to_end(call.launch(modem.device));
-    Lines log = file_lines(call.log_path());
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.back().find("holds letters a modem cannot dial (FLOERS)"), std::string::npos) << log.back();
 }
 
 struct Hostile {
