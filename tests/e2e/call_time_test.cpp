@@ -150,7 +150,7 @@ TEST(CallTime, APasteIsTypedAtThePromptAndGivesUpTheCountdown) {
 }
 
 // The system calls the program makes over a while, one line each as strace
-// attached to it writes them; none when strace is not there or may not attach.
+// attached to it writes them; none when strace may not attach.
 std::vector<std::string> traced_calls(PtySession& session, int milliseconds) {
     char path[] = "/tmp/ringwait-trace-XXXXXX";
     const int file = mkstemp(path);
@@ -159,7 +159,7 @@ std::vector<std::string> traced_calls(PtySession& session, int milliseconds) {
     const std::string pid = std::to_string(session.program);
     const pid_t tracer = fork();
     if (tracer == 0) {
-        execlp("strace", "strace", "-qq", "-p", pid.c_str(), "-o", path, static_cast<char*>(nullptr));
+        execl(STRACE_PATH, "strace", "-qq", "-p", pid.c_str(), "-o", path, static_cast<char*>(nullptr));
         _exit(127);
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -188,7 +188,7 @@ TEST(CallTime, ACountdownSecondIsOneWriteAndOneWait) {
     long waits = 0;
     for (const std::string& call : calls)
         if (call.rfind("ppoll(", 0) == 0 || call.rfind("restart_syscall(", 0) == 0) ++waits;
-    if (waits == 0) GTEST_SKIP() << "strace is not there or may not attach";
+    if (waits == 0) GTEST_SKIP() << "strace may not attach";
     EXPECT_GE(waits, 3);
     std::string listed;
     for (const std::string& call : calls) listed += call.substr(0, 60) + "\n";
