@@ -64,10 +64,11 @@ bool cut_known(const std::string& key, std::size_t split, bool utf8) {
 
 // The codes of a key cut at split by a long pause: what was unfinished is
 // settled, a lone ESC as the ESC key, an ESC and the one character that
-// began a sequence or string as the ESC key and that character's, the CR of
-// CR LF or CR NUL as the Enter it already was, anything else dropped; then
-// the rest is typed afresh.
+// began a sequence or string as the ESC key and that character's, anything
+// else dropped; then the rest is typed afresh. CR LF and CR NUL stay one
+// Enter however long the pause.
 std::vector<int> cut_codes(const std::string& key, std::size_t split, bool utf8) {
+    if (key.starts_with('\r')) return {13};
     std::vector<int> codes;
     const std::string start = key.substr(0, split);
     if (start == "\x1b") codes.push_back(27);
@@ -75,19 +76,22 @@ std::vector<int> cut_codes(const std::string& key, std::size_t split, bool utf8)
         codes.push_back(27);
         codes.push_back(start[1]);
     }
-    if (start == "\r") codes.push_back(13);
     const std::string rest = key.substr(split);
     const std::size_t typed = rest.size() - terminator_length(rest, utf8);
     for (std::size_t i = 0; i < typed; ++i) add_typed(codes, static_cast<unsigned char>(rest[i]));
     return codes;
 }
 
-// True when a key that ends with before would take the start of after into
-// it: a lone ESC takes anything but another ESC, a CR an LF or a NUL.
-bool joins(const std::string& before, const std::string& after) {
-    if (before == "\x1b") return after[0] != esc;
-    if (before == "\r") return after[0] == '\n' || after[0] == '\0';
-    return false;
+// True when a lone ESC would take the start of the key after it into it:
+// anything but another ESC, unless a long pause comes between.
+bool joins_escape(const std::string& before, const std::string& after) {
+    return before == "\x1b" && after[0] != esc;
+}
+
+// True when a CR would take the start of the key after it into its Enter: an
+// LF or a NUL, however long the pause between.
+bool joins_enter(const std::string& before, const std::string& after) {
+    return before == "\r" && (after[0] == '\n' || after[0] == '\0');
 }
 
 // Pieces of pasted text: digits and colons, text and line ends, controls,
@@ -166,13 +170,15 @@ KeyStream make_key_stream(FuzzedDataProvider& input, const Charset& charset, Str
     const std::vector<KnownKey>& keys = known_keys(charset.utf8);
     KeyStream stream;
     int long_left = limits.long_pauses;
-    std::string before;  // the last key, while no long pause has followed it
+    std::string before;  // the last key
     KnownKey paste;
     for (std::size_t count = 0; count < limits.keys && input.remaining_bytes() > 0; ++count) {
         const bool pasted = input.ConsumeIntegralInRange<int>(0, 15) == 0;
         if (pasted && !make_paste(input, charset.utf8, paste)) continue;
         const KnownKey& key = pasted ? paste : keys[input.ConsumeIntegralInRange<std::size_t>(0, keys.size() - 1)];
-        if (!before.empty() && joins(before, key.bytes)) {
+        if (joins_enter(before, key.bytes)) continue;  // no pause keeps them apart
+        const bool paused = !stream.arrivals.empty() && stream.arrivals.back().pause_after == Pause::long_pause;
+        if (!paused && joins_escape(before, key.bytes)) {
             if (long_left == 0) continue;  // no pause left to keep them apart
             --long_left;
             stream.arrivals.back().pause_after = Pause::long_pause;
@@ -194,7 +200,7 @@ KeyStream make_key_stream(FuzzedDataProvider& input, const Charset& charset, Str
         } else {
             stream.codes.insert(stream.codes.end(), key.codes.begin(), key.codes.end());
         }
-        before = stream.arrivals.back().pause_after == Pause::long_pause ? "" : key.bytes;
+        before = key.bytes;
     }
     return stream;
 }
@@ -219,7 +225,7 @@ DecodedKey checked_decode(KeyDecoder& decoder, const unsigned char* bytes, std::
     DecodedKey key = decode_key(decoder, bytes, length, charset);
     if (key.consumed > length) std::abort();
     // Nothing is taken only when an ESC held from before proved to be the ESC key.
-    if (key.consumed == 0 && !(key.count == 1 && key.codes[0] == 27)) std::abort();
+    if (key.consumed == 0 && !(key.count > 0 && key.codes[0] == 27)) std::abort();
     // Bytes are left over only after something complete.
     if (key.count == 0 && key.report.row == 0 && key.signal_key == SignalKey::none && key.consumed != length)
         std::abort();

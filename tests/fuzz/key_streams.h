@@ -7,8 +7,9 @@
 // follow from the keys and from the rule of a pause longer than the key wait,
 // written here on its own: what came of an unfinished key before it is
 // settled, a lone ESC as the ESC key and anything else dropped whole, and
-// what comes after it is typed afresh, so a CR and an LF with such a pause
-// between are two Enters. Pauses inside a paste are never that long.
+// what comes after it is typed afresh; only an LF or NUL after a CR is still
+// part of its Enter, however long the pause. Pauses inside a paste are never
+// that long.
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
