@@ -159,10 +159,11 @@ TEST(SignalKeys, AreTextInAPasteAndSignalsWhenTyped) {
 
 // An ESC that the next key follows at once in the same write (tmux with its
 // escape time, a terminal that sends Alt as an ESC before the key) is the ESC
-// key: it gives the run up wherever it comes, and a call is never made.
+// key, and so is one whose sequence Enter cuts short (ESC O Enter): it gives
+// the run up wherever it comes, and a call is never made.
 TEST(MergedEscape, IsTheEscKeyAndGivesUp) {
-    for (const char* after : {"\r", "n", "y", "1"}) {
-        SCOPED_TRACE(std::string("ESC then ") + (after[0] == '\r' ? "Enter" : after));
+    for (const char* after : {"\r", "n", "y", "1", "O\r"}) {
+        SCOPED_TRACE(std::string("ESC then ") + (after[0] == '\r' ? "Enter" : after[0] == 'O' ? "O, Enter" : after));
         TempDir dir;
         PtySession countdown(sample_run(dir));
         ASSERT_NO_FATAL_FAILURE(reach_countdown(countdown));
