@@ -225,8 +225,9 @@ ByteRead read_byte(KeyDecoder& decoder, unsigned char byte, const Charset& chars
 // completed (count 0 and neither of the others for none), and whether the
 // character must be taken again in the mode it has put the decoder in (it
 // ended what came before it, and starts something itself). A key complete
-// before the byte that showed it (an ESC that began nothing) leaves that byte
-// to be read again, from the ground.
+// before the byte that showed it (an ESC that began nothing, or one whose
+// sequence a control cut short) leaves that byte to be read again, from the
+// ground.
 struct Step {
     int codes[2];
     int count;
@@ -601,8 +602,8 @@ bool decoder_waits(const KeyDecoder& decoder) { return decoder_wait(decoder) != 
 // further are the ESC key and that character's key. A CR stays noted: it
 // holds nothing that a pause could settle.
 DecodedKey settle_key(KeyDecoder& decoder) {
-    if (decoder.mode == DecoderMode::after_cr && decoder.utf8_left == 0) return {0, {0, 0}, 0, SignalKey::none, {0, 0}};
     DecodedKey key{0, {0, 0}, 0, SignalKey::none, {0, 0}};
+    if (decoder.mode == DecoderMode::after_cr && decoder.utf8_left == 0) return key;
     if (decoder.mode == DecoderMode::escape) key = {0, {27, 0}, 1, SignalKey::none, {0, 0}};
     if (decoder.mode == DecoderMode::sequence || decoder.mode == DecoderMode::control_string) {
         if (decoder.introduced_by != 0) key = {0, {27, decoder.introduced_by}, 2, SignalKey::none, {0, 0}};

@@ -101,11 +101,12 @@ void decoder_take_signal_bytes(KeyDecoder& decoder, SignalBytes bytes);
 // them are taken (count 0) and the decoder holds what they began. An ESC held
 // from before that the first byte shows to be the ESC key (with the one
 // character that followed it, when the byte is a control that cuts a
-// sequence short) is given with nothing taken: that byte starts the next key. Control sequences and strings
-// that are no key are taken whole and give nothing. From ESC [ 200 ~ (or CSI
-// 200 ~) to the end marker that closes it, ESC [ 201 ~ or CSI 201 ~, the
-// bytes are pasted text, not keys; a start marker inside a paste opens one
-// more, which its own end marker closes.
+// sequence short) is given with nothing taken: that byte starts the next
+// key. Control sequences and strings that are no key are taken whole and
+// give nothing. From ESC [ 200 ~ (or CSI 200 ~) to the end marker that
+// closes it, ESC [ 201 ~ or CSI 201 ~, the bytes are pasted text, not keys;
+// a start marker inside a paste opens one more, which its own end marker
+// closes.
 DecodedKey decode_key(KeyDecoder& decoder, const unsigned char* bytes, std::size_t length, const Charset& charset);
 
 // What the decoder waits for before what it holds is settled.
