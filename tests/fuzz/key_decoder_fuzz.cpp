@@ -1,8 +1,8 @@
 // Fuzzes the key decoder with streams of keys whose codes are known: the
 // terminals' cursor, editing and function keys with modifiers, controls, the
 // Enters of one and two bytes, code-page-437 letters in UTF-8 or ISO 8859-1,
-// 8-bit controls, a lone ESC, Alt-keys, reports, strings, unknown sequences
-// and pastes (key_streams.h). The bytes arrive cut at fuzzed points, inside
+// 8-bit controls, a lone ESC, Alt-keys, ESC sequences a control cuts short,
+// reports, strings, unknown sequences and pastes (key_streams.h). The bytes arrive cut at fuzzed points, inside
 // keys too, and are fed to the decoder the way the keyboard does: complete
 // keys decoded at once, and what is unfinished held for more bytes until a
 // pause longer than the key wait settles it. The codes must be exactly those

@@ -88,10 +88,10 @@ bool joins_escape(const std::string& before, const std::string& after) {
     return before == "\x1b" && after[0] != esc;
 }
 
-// True when a CR would take the start of the key after it into its Enter: an
-// LF or a NUL, however long the pause between.
+// True when the CR that ends a key would take the start of the key after it
+// into its Enter: an LF or a NUL, however long the pause between.
 bool joins_enter(const std::string& before, const std::string& after) {
-    return before == "\r" && (after[0] == '\n' || after[0] == '\0');
+    return before.ends_with('\r') && (after[0] == '\n' || after[0] == '\0');
 }
 
 // Pieces of pasted text: digits and colons, text and line ends, controls,
