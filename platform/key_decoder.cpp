@@ -8,7 +8,8 @@
 // colons come marked as pasted and the rest is dropped, so no byte of a paste
 // is ever a key, a signal key included. An ESC that begins no sequence is the
 // ESC key, and what follows it a key of its own, so Alt with a key (or an ESC
-// that tmux sent together with the next key) is ESC, then that key.
+// that tmux sent together with the next key) is ESC, then that key; so is an
+// ESC whose sequence a control character (Enter, say) cuts short.
 //
 // Decoding goes in two steps. Bytes first make characters: an ASCII byte, an
 // 8-bit control (C1: a raw byte 0x80-0x9F, or its UTF-8 form in a UTF-8
@@ -224,8 +225,9 @@ ByteRead read_byte(KeyDecoder& decoder, unsigned char byte, const Charset& chars
 // completed (count 0 and neither of the others for none), and whether the
 // character must be taken again in the mode it has put the decoder in (it
 // ended what came before it, and starts something itself). A key complete
-// before the byte that showed it (an ESC that began nothing) leaves that byte
-// to be read again, from the ground.
+// before the byte that showed it (an ESC that began nothing, or one whose
+// sequence a control cut short) leaves that byte to be read again, from the
+// ground.
 struct Step {
     int codes[2];
     int count;
@@ -249,10 +251,12 @@ bool completes(const Step& step) {
     return step.count > 0 || step.signal_key != SignalKey::none || step.report.row != 0;
 }
 
-// Starts a control sequence after its introducer.
-Step begin_sequence(KeyDecoder& decoder, Introducer introducer) {
+// Starts a control sequence after its introducer, sent as ESC and a
+// character or as an 8-bit control.
+Step begin_sequence(KeyDecoder& decoder, Introducer introducer, bool escaped) {
     decoder.mode = DecoderMode::sequence;
     decoder.introducer = introducer;
+    decoder.escaped = escaped;
     decoder.numbers[0] = decoder.numbers[1] = 0;
     decoder.parameter = 0;
     decoder.length = 0;
@@ -265,8 +269,8 @@ Step begin_sequence(KeyDecoder& decoder, Introducer introducer) {
 // alone, or any other C1 control, is dropped).
 Step take_c1(KeyDecoder& decoder, int control) {
     switch (control) {
-    case 0x9B: return begin_sequence(decoder, csi);
-    case 0x8F: return begin_sequence(decoder, ss3);
+    case 0x9B: return begin_sequence(decoder, csi, false);
+    case 0x8F: return begin_sequence(decoder, ss3, false);
     case 0x90: case 0x98: case 0x9D: case 0x9E: case 0x9F:
         decoder.mode = DecoderMode::control_string;
         return nothing;
@@ -309,7 +313,8 @@ Step in_ground(KeyDecoder& decoder, Character c) {
 
 // After a CR: terminals in newline mode, telnet and terminal servers send
 // Enter as CR LF or CR NUL, so either second byte belongs to the Enter
-// already given. Anything else starts the next key.
+// already given, however late a slow link brings it. Anything else starts
+// the next key.
 Step after_cr(KeyDecoder& decoder, Character c) {
     decoder.mode = DecoderMode::ground;
     if (c.kind == CharacterKind::ascii && (c.value == '\n' || c.value == 0)) return nothing;
@@ -325,8 +330,8 @@ Step after_escape(KeyDecoder& decoder, unsigned char byte) {
     decoder.mode = DecoderMode::ground;
     decoder.introduced_by = byte;
     switch (byte) {
-    case '[': return begin_sequence(decoder, csi);
-    case 'O': return begin_sequence(decoder, ss3);
+    case '[': return begin_sequence(decoder, csi, true);
+    case 'O': return begin_sequence(decoder, ss3, true);
     case ']': case 'P': case 'X': case '^': case '_':
         decoder.mode = DecoderMode::control_string;
         return nothing;
@@ -388,14 +393,32 @@ bool starts_paste(const KeyDecoder& decoder, int final_byte) {
     return decoder.introducer == csi && decoder.only_digits && decoder.numbers[0] == 200 && final_byte == '~';
 }
 
+// What a control character (C0, or DEL) that cuts a sequence short gives:
+// terminals send none inside a key's sequence, so after ESC it shows the ESC
+// and what followed to have been typed (ESC O and Enter within the escape
+// time, or joined by tmux). The ESC is then the ESC key, with the one
+// character that followed it when nothing more did, as a pause settles them;
+// anything further is dropped, and the control is read again as a key of its
+// own. A sequence begun with an 8-bit control is dropped.
+Step cut_by_control(const KeyDecoder& decoder, int introduced_by) {
+    if (!decoder.escaped) return take_again;
+    Step step = introduced_by != 0 ? Step{{esc, introduced_by}, 2, false} : key(esc);
+    step.read_byte_again = true;
+    return step;
+}
+
+// True for a control character: no byte of a sequence.
+bool is_control(int byte) { return byte < 0x20 || byte == 0x7F; }
+
 // In a CSI or SS3 sequence of any length: parameters and intermediates
 // (0x20-0x3F), then a final byte (0x40-0x7E). rxvt's shifted editing and
 // function keys end a single number with '$', which in any other sequence is
 // an intermediate (as in the mode report ESC [ ? 1 ; 2 $ y). Right after CSI,
-// '[' begins a Linux console key and 'M' an X10 mouse report. Any other
-// character ends the sequence early: what came before is dropped and that
-// character starts the next key.
+// '[' begins a Linux console key and 'M' an X10 mouse report. A control
+// character cuts the sequence short (above); any other character ends it
+// early: what came before is dropped and that character starts the next key.
 Step in_sequence(KeyDecoder& decoder, Character c) {
+    const int introduced_by = decoder.introduced_by;
     decoder.introduced_by = 0;
     if (c.kind != CharacterKind::ascii) {
         decoder.mode = DecoderMode::ground;
@@ -417,7 +440,7 @@ Step in_sequence(KeyDecoder& decoder, Character c) {
         return nothing;
     }
     decoder.mode = DecoderMode::ground;
-    if (!rxvt_final && (byte < 0x40 || byte > 0x7E)) return take_again;
+    if (!rxvt_final && is_control(byte)) return cut_by_control(decoder, introduced_by);
     if (starts_paste(decoder, byte)) {
         decoder.mode = DecoderMode::paste;
         decoder.paste_depth = 1;
@@ -435,6 +458,7 @@ Step in_sequence(KeyDecoder& decoder, Character c) {
 // After CSI [: the letter of the Linux console's F1-F5, or the end of nothing.
 Step in_linux_key(KeyDecoder& decoder, Character c) {
     decoder.mode = DecoderMode::ground;
+    if (c.kind == CharacterKind::ascii && is_control(c.value)) return cut_by_control(decoder, 0);
     if (c.kind != CharacterKind::ascii || c.value < 0x40 || c.value > 0x7E) return take_again;
     int scan = scan_of(linux_csi, 0, static_cast<char>(c.value));
     return scan != 0 ? scan_key(scan) : nothing;
@@ -562,21 +586,24 @@ DecodedKey decode_key(KeyDecoder& decoder, const unsigned char* bytes, std::size
 }
 
 // The one rule of waiting: anything but the ground between keys may go on, a
-// paste too, which only its end marker or a pause ends; after a CR, only for
-// the second byte of an Enter.
+// paste too, which only its end marker or a pause ends. After a CR nothing is
+// held: its Enter is given, and an LF or NUL after it is dropped whenever it
+// comes.
 DecoderWait decoder_wait(const KeyDecoder& decoder) {
     if (decoder.mode == DecoderMode::paste) return DecoderWait::paste;
-    if (decoder.mode == DecoderMode::after_cr) return DecoderWait::enter;
-    if (decoder.mode == DecoderMode::ground && decoder.utf8_left == 0) return DecoderWait::nothing;
+    if ((decoder.mode == DecoderMode::ground || decoder.mode == DecoderMode::after_cr) && decoder.utf8_left == 0)
+        return DecoderWait::nothing;
     return DecoderWait::escape;
 }
 
 bool decoder_waits(const KeyDecoder& decoder) { return decoder_wait(decoder) != DecoderWait::nothing; }
 
 // An ESC and the first character of a sequence or string that went no
-// further are the ESC key and that character's key.
+// further are the ESC key and that character's key. A CR stays noted: it
+// holds nothing that a pause could settle.
 DecodedKey settle_key(KeyDecoder& decoder) {
     DecodedKey key{0, {0, 0}, 0, SignalKey::none, {0, 0}};
+    if (decoder.mode == DecoderMode::after_cr && decoder.utf8_left == 0) return key;
     if (decoder.mode == DecoderMode::escape) key = {0, {27, 0}, 1, SignalKey::none, {0, 0}};
     if (decoder.mode == DecoderMode::sequence || decoder.mode == DecoderMode::control_string) {
         if (decoder.introduced_by != 0) key = {0, {27, decoder.introduced_by}, 2, SignalKey::none, {0, 0}};

@@ -11,7 +11,7 @@
 // Where the decoder stands between two bytes.
 enum class DecoderMode : unsigned char {
     ground,          // between keys
-    after_cr,        // a CR was Enter: an LF or NUL right after it is part of that Enter
+    after_cr,        // a CR was Enter: an LF or NUL next, however late, is part of that Enter
     escape,          // after ESC: a sequence or a string begins, or else it was the ESC key
     sequence,        // in a control sequence (CSI, SS3): parameters up to the final byte
     linux_key,       // after CSI [: a letter names one of the Linux console's F1-F5
@@ -49,6 +49,7 @@ struct KeyDecoder {
 
     // The control sequence under way.
     Introducer introducer = Introducer::csi;
+    bool escaped = false;     // begun with ESC, not with an 8-bit control
     int numbers[2] = {0, 0};  // its first two parameters, 0 where none was given (a report of
                               // the cursor's position, ESC [ row ; column R, carries both)
     int parameter = 0;        // which parameter the digits go to: 1 after the first ';'
@@ -98,19 +99,20 @@ void decoder_take_signal_bytes(KeyDecoder& decoder, SignalBytes bytes);
 // character set, until they complete a key, a signal key or a report, and
 // returns it with the bytes it took; when the bytes run out first, all of
 // them are taken (count 0) and the decoder holds what they began. An ESC held
-// from before that the first byte shows to be the ESC key is given with
-// nothing taken: that byte starts the next key. Control sequences and strings
-// that are no key are taken whole and give nothing. From ESC [ 200 ~ (or CSI
-// 200 ~) to the end marker that closes it, ESC [ 201 ~ or CSI 201 ~, the
-// bytes are pasted text, not keys; a start marker inside a paste opens one
-// more, which its own end marker closes.
+// from before that the first byte shows to be the ESC key (with the one
+// character that followed it, when the byte is a control that cuts a
+// sequence short) is given with nothing taken: that byte starts the next
+// key. Control sequences and strings that are no key are taken whole and
+// give nothing. From ESC [ 200 ~ (or CSI 200 ~) to the end marker that
+// closes it, ESC [ 201 ~ or CSI 201 ~, the bytes are pasted text, not keys;
+// a start marker inside a paste opens one more, which its own end marker
+// closes.
 DecodedKey decode_key(KeyDecoder& decoder, const unsigned char* bytes, std::size_t length, const Charset& charset);
 
 // What the decoder waits for before what it holds is settled.
 enum class DecoderWait : unsigned char {
     nothing,  // it stands between keys
     escape,   // the rest of a key, a string or a character: the escape time
-    enter,    // an LF or NUL that would make one Enter with the CR before it
     paste,    // the rest of a paste: its end marker, or a long pause
 };
 
@@ -124,5 +126,6 @@ bool decoder_waits(const KeyDecoder& decoder);
 // is the ESC key, and so is an ESC that only its sequence's or string's first
 // character followed, which is a key too (Alt with a key, as a terminal or
 // tmux sends it); anything else unfinished is dropped, and a paste whose end
-// marker never came is over. The decoder then stands between keys.
+// marker never came is over. The decoder then stands between keys, or still
+// after the CR of an Enter, whose LF or NUL may yet come.
 DecodedKey settle_key(KeyDecoder& decoder);

@@ -2,8 +2,7 @@
 // into PC key codes as they arrive. When they stop where more may follow, the
 // rest is waited for a moment before what is held is settled: after an ESC
 // or inside a sequence for the escape time (so a lone ESC is the ESC key),
-// after a CR for the second byte of an Enter, in a paste until its end
-// marker or a pause of a second.
+// in a paste until its end marker or a pause of a second.
 //
 // The terminal's signal keys come as bytes (raw mode reads them so, so that
 // in a paste they are text): typed, they send their signal as the terminal
@@ -30,8 +29,6 @@ constexpr std::size_t read_room = 4096;
 // waited for. ESCDELAY, as terminal programs take it, may lengthen it, never
 // shorten it below what the line needs: this long, and on a slow line the
 // time a few characters take, since there the bytes of one key come apart.
-// The second byte of an Enter (CR LF) is waited for that floor, whatever
-// ESCDELAY says.
 constexpr long shortest_escape_time_ns = 50'000'000;
 constexpr long longest_escdelay_ms = 10'000;
 constexpr long characters_waited_for = 4;
@@ -57,7 +54,6 @@ struct KeyboardState {
     int fd = -1;                 // the input; none until started
     const Charset* charset = nullptr;  // what the typed bytes are in
     KeyDecoder decoder{};
-    long enter_time_ns = shortest_escape_time_ns;
     long escape_time_ns = shortest_escape_time_ns;
     long paste_pause_ns = shortest_paste_pause_ns;
     long last_input_ns = 0;      // when bytes last came
@@ -153,8 +149,7 @@ void Keyboard::start(int input_fd, const Charset& charset, SignalBytes signal_by
     keyboard = KeyboardState{};
     keyboard.fd = input_fd;
     keyboard.charset = &charset;
-    keyboard.enter_time_ns = line_floor_ns(input_fd);
-    keyboard.escape_time_ns = std::max(keyboard.enter_time_ns, escdelay_ns());
+    keyboard.escape_time_ns = std::max(line_floor_ns(input_fd), escdelay_ns());
     keyboard.paste_pause_ns = std::max(shortest_paste_pause_ns, keyboard.escape_time_ns);
     decoder_take_signal_bytes(keyboard.decoder, signal_bytes);
     if (input_fd < 0) keyboard.ended = true;
@@ -198,7 +193,6 @@ long Keyboard::settle_at_ns() {
     switch (decoder_wait(keyboard.decoder)) {
     case DecoderWait::nothing: return 0;
     case DecoderWait::escape: return keyboard.last_input_ns + keyboard.escape_time_ns;
-    case DecoderWait::enter: return keyboard.last_input_ns + keyboard.enter_time_ns;
     case DecoderWait::paste: return keyboard.last_input_ns + keyboard.paste_pause_ns;
     }
     return 0;

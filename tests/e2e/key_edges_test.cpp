@@ -1,7 +1,8 @@
 // Keys at the edges of a run, on a real terminal: a paste that the run gives
 // up at is read to its end, so none of it is left for the shell; a control
 // byte inside a paste is text, not a signal key; an ESC sent together with
-// the next key (tmux, Alt) is still the ESC key; and the width probe goes out
+// the next key (tmux, Alt) is still the ESC key; an Enter's LF that comes
+// late is still part of it; and the width probe goes out
 // on a refusal too, its answer read before the shell gets the terminal, a
 // stop included. Input that fails to read ends like input at its end.
 #include <fcntl.h>
@@ -67,6 +68,12 @@ void type_in_pieces(PtySession& session, const std::vector<std::string>& pieces,
     }
 }
 
+// Pumps for the whole time, whatever comes meanwhile.
+void pump_for(PtySession& session, int ms) {
+    const auto until = std::chrono::steady_clock::now() + milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) pump(session, 20);
+}
+
 // A run of the edition on the sample directory in a fresh folder.
 PtyLaunch sample_run(const TempDir& dir, std::vector<std::string> environment = {}) {
     write_file(dir.file("phone.dir"), sample_directory(release20));
@@ -75,13 +82,18 @@ PtyLaunch sample_run(const TempDir& dir, std::vector<std::string> environment = 
     return launch;
 }
 
-// Chooses the first entry, declines a script, and enters a time an hour off.
-void reach_countdown(PtySession& session) {
+// Chooses the first entry and declines a script.
+void reach_time_prompt(PtySession& session) {
     ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
     send_keys(session, "y");
     ASSERT_TRUE(wait_row_contains(session, 5, edition20.script_question));
     send_keys(session, "n");
     ASSERT_TRUE(wait_row_is(session, 11, time_prompt));
+}
+
+// Then enters a time an hour off.
+void reach_countdown(PtySession& session) {
+    ASSERT_NO_FATAL_FAILURE(reach_time_prompt(session));
     send_keys(session, time_of_day_in(3600) + "\r");
     ASSERT_TRUE(wait_row_contains(session, 14, "Time left in seconds: 0000"));
 }
@@ -147,10 +159,11 @@ TEST(SignalKeys, AreTextInAPasteAndSignalsWhenTyped) {
 
 // An ESC that the next key follows at once in the same write (tmux with its
 // escape time, a terminal that sends Alt as an ESC before the key) is the ESC
-// key: it gives the run up wherever it comes, and a call is never made.
+// key, and so is one whose sequence Enter cuts short (ESC O Enter): it gives
+// the run up wherever it comes, and a call is never made.
 TEST(MergedEscape, IsTheEscKeyAndGivesUp) {
-    for (const char* after : {"\r", "n", "y", "1"}) {
-        SCOPED_TRACE(std::string("ESC then ") + (after[0] == '\r' ? "Enter" : after));
+    for (const char* after : {"\r", "n", "y", "1", "O\r"}) {
+        SCOPED_TRACE(std::string("ESC then ") + (after[0] == '\r' ? "Enter" : after[0] == 'O' ? "O, Enter" : after));
         TempDir dir;
         PtySession countdown(sample_run(dir));
         ASSERT_NO_FATAL_FAILURE(reach_countdown(countdown));
@@ -188,6 +201,36 @@ TEST(EscapeTime, EscdelayOnlyLengthensIt) {
     ASSERT_TRUE(escape_gives_up(session));
 }
 
+// The LF or NUL of an Enter that a slow link brings long after its CR is
+// still part of that Enter: after a time it leaves the countdown counting,
+// and after a refused entry it is no empty Enter, which would call at once.
+TEST(LateLineFeed, IsPartOfTheEnterBeforeIt) {
+    for (const std::string& second : {std::string("\n"), std::string(1, '\0')}) {
+        SCOPED_TRACE(second == "\n" ? "LF" : "NUL");
+        TempDir dir;
+        PtySession countdown(sample_run(dir));
+        ASSERT_NO_FATAL_FAILURE(reach_countdown(countdown));
+        pump_for(countdown, 200);
+        send_keys(countdown, second);
+        pump_for(countdown, 300);
+        EXPECT_FALSE(countdown.reaped) << "the late second byte gave the countdown up";
+        EXPECT_EQ(trimmed_row(countdown.screen, 17), "");
+        ASSERT_TRUE(escape_gives_up(countdown));
+
+        TempDir other;
+        PtySession refused(sample_run(other));
+        ASSERT_NO_FATAL_FAILURE(reach_time_prompt(refused));
+        send_keys(refused, "24\r");
+        ASSERT_TRUE(wait_row_contains(refused, 12, "Time invalid, please reenter."));
+        pump_for(refused, 200);
+        send_keys(refused, second);
+        pump_for(refused, 300);
+        EXPECT_FALSE(refused.reaped) << "the late second byte called at once";
+        EXPECT_TRUE(wait_row_contains(refused, 12, "Time invalid, please reenter."));
+        ASSERT_TRUE(escape_gives_up(refused));
+    }
+}
+
 // The keypad left in application mode by another program sends its digits as
 // ESC O p to ESC O y and Enter as ESC O M: a time is typed and entered on it
 // (the colons, which the keypad lacks, typed on the keyboard).
@@ -195,11 +238,7 @@ TEST(EscapeTime, EscdelayOnlyLengthensIt) {
 TEST(Keypad, InApplicationModeTypesATime) {
     TempDir dir;
     PtySession session(sample_run(dir));
-    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
-    send_keys(session, "y");
-    ASSERT_TRUE(wait_row_contains(session, 5, edition20.script_question));
-    send_keys(session, "n");
-    ASSERT_TRUE(wait_row_is(session, 11, time_prompt));
+    ASSERT_NO_FATAL_FAILURE(reach_time_prompt(session));
     send_keys(session, "\x1bOr:\x1bOs\x1bOy:\x1bOp\x1bOq\x1bOM");  // 2:39:01 and Enter
     ASSERT_TRUE(wait_row_is(session, 12, "Requested time: 2:39:01"));
     ASSERT_TRUE(escape_gives_up(session));

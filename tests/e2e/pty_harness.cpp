@@ -153,6 +153,7 @@ void start_job(JobControl job_control, int pid_pipe, int parent_pipe) {
     if (!launch.stdin_path.empty()) open_on(STDIN_FILENO, launch.stdin_path.c_str(), O_RDONLY);
     if (launch.stdin_piped) pipe_in(launch.stdin_text);
     if (output_pipe >= 0 && dup2(output_pipe, STDOUT_FILENO) < 0) _exit(126);
+    if (launch.output_suspended && tcflow(STDOUT_FILENO, TCOOFF) != 0) _exit(126);
     if (launch.line_speed != 0) {
         termios modes{};
         if (tcgetattr(STDOUT_FILENO, &modes) != 0 || cfsetispeed(&modes, launch.line_speed) != 0 ||

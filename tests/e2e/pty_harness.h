@@ -52,6 +52,7 @@ struct PtyLaunch {
     bool close_stdin = false;          // the program starts with descriptor 0 closed
     bool close_stdout = false;         // the program starts with descriptor 1 closed
     bool stdout_to_pipe = false;       // stdout is a pipe the session reads, which it can stop reading
+    bool output_suspended = false;     // the terminal takes no output from the start (tcflow TCOOFF)
     bool as_job = false;               // shorthand for JobControl::foreground_job
     JobControl job_control = JobControl::none;
     long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it; -1 for none

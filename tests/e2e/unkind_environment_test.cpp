@@ -1,8 +1,9 @@
 // The programs where the environment is unkind: standard descriptors closed,
-// input that never pauses, a terminal that stops reading, every ending signal
-// in every phase, a start in the background or without a controlling
-// terminal, a file-size limit, a terminal that sends reports and replies
-// besides keys or was left in odd modes, and a locale that is not UTF-8.
+// input that never pauses, a terminal that stops reading or takes nothing
+// from the start, every ending signal in every phase, a start in the
+// background or without a controlling terminal, a file-size limit, a
+// terminal that sends reports and replies besides keys or was left in odd
+// modes, and a locale that is not UTF-8.
 #include <signal.h>
 
 #include <chrono>
@@ -288,6 +289,24 @@ TEST(FrozenTerminal, HoldsTheExitUpForTwoSecondsAtMost) {
     auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     EXPECT_TRUE(exited_with(session, 4));
     EXPECT_LT(taken.count(), 3500);
+}
+
+// A terminal that takes no output from the start holds an ESC up no longer:
+// the width probe never reaches it, so its answer is waited for only within
+// the 2 s the program gives the terminal in all, well under the 3 s that a
+// second's wait for it besides would take.
+TEST(FrozenTerminal, FromTheStartHoldsTheExitUpForTwoSecondsAtMost) {
+    TempDir dir;
+    PtyLaunch launch = sample_run(dir);
+    launch.output_suspended = true;
+    auto started = std::chrono::steady_clock::now();
+    PtySession session(launch);
+    send_keys(session, "\x1b");
+    while (!session.reaped && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) pump(session, 20);
+    auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_TRUE(exited_with(session, 4));
+    EXPECT_EQ(session.output, "") << "the terminal took output";
+    EXPECT_LT(taken.count(), 2700);
 }
 
 // Keys that arrive without a pause: a stop is acted on between them, and the

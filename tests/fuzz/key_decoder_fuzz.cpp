@@ -1,14 +1,15 @@
 // Fuzzes the key decoder with streams of keys whose codes are known: the
 // terminals' cursor, editing and function keys with modifiers, controls, the
 // Enters of one and two bytes, code-page-437 letters in UTF-8 or ISO 8859-1,
-// 8-bit controls, a lone ESC, Alt-keys, reports, strings, unknown sequences
-// pastes and answers to a request for the cursor's position (key_streams.h).
-// The bytes arrive cut at fuzzed points, inside keys too, and may end inside
-// a key; they are fed to the decoder the way the keyboard does: complete keys
-// decoded at once, and what is unfinished held for more bytes until a pause
-// longer than the key wait, or the end, settles it. The codes must be exactly
-// those the stream's keys and pauses give, and the reports of the cursor's
-// position taken exactly those of its whole answers.
+// 8-bit controls, a lone ESC, Alt-keys, ESC sequences a control cuts short,
+// reports, strings, unknown sequences, pastes and answers to a request for
+// the cursor's position (key_streams.h). The bytes arrive cut at fuzzed
+// points, inside keys too, and may end inside a key; they are fed to the
+// decoder the way the keyboard does: complete keys decoded at once, and what
+// is unfinished held for more bytes until a pause longer than the key wait,
+// or the end, settles it. The codes must be exactly those the stream's keys
+// and pauses give, and the reports of the cursor's position taken exactly
+// those of its whole answers.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>

@@ -27,18 +27,27 @@ constexpr char esc = 0x1B;
 const std::string paste_start = "\x1b[200~";
 const std::string paste_end = "\x1b[201~";  // in the pastes made here; the decoder takes every form
 
-// Adds the codes of a byte typed on its own between keys: an ASCII byte but ESC.
-void add_typed(std::vector<int>& codes, unsigned char byte) {
-    switch (byte) {
-    case '\r':
-    case '\n': codes.push_back(13); break;
-    case 0x7F:
-    case 0x08: codes.push_back(8); break;
-    case 0:
-        codes.push_back(0);
-        codes.push_back(3);
-        break;
-    default: codes.push_back(byte); break;
+// Adds the codes of bytes typed on their own between keys, ASCII bytes but
+// ESC, the first of them right after a CR when after_cr: an LF or a NUL that
+// follows a CR is part of its Enter however long the pause between, and gives
+// nothing.
+void add_typed(std::vector<int>& codes, const std::string& typed, bool after_cr) {
+    for (const char c : typed) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool ends_enter = after_cr && (byte == '\n' || byte == 0);
+        after_cr = byte == '\r';
+        if (ends_enter) continue;
+        switch (byte) {
+        case '\r':
+        case '\n': codes.push_back(13); break;
+        case 0x7F:
+        case 0x08: codes.push_back(8); break;
+        case 0:
+            codes.push_back(0);
+            codes.push_back(3);
+            break;
+        default: codes.push_back(byte); break;
+        }
     }
 }
 
@@ -53,14 +62,14 @@ std::size_t terminator_length(const std::string& rest, bool utf8) {
 }
 
 // True when the codes of a key cut at split by a long pause are known here:
-// the rest, typed afresh, is ASCII bytes that are keys on their own (no ESC,
-// no CR, which would wait for what follows), bar a terminator at its end.
+// the rest, typed afresh, is ASCII bytes but ESC, which would wait for what
+// follows, bar a terminator at its end.
 bool cut_known(const std::string& key, std::size_t split, bool utf8) {
     const std::string rest = key.substr(split);
     const std::size_t typed = rest.size() - terminator_length(rest, utf8);
     for (std::size_t i = 0; i < typed; ++i) {
         const auto byte = static_cast<unsigned char>(rest[i]);
-        if (byte >= 0x80 || byte == esc || byte == '\r') return false;
+        if (byte >= 0x80 || byte == esc) return false;
     }
     return true;
 }
@@ -88,22 +97,26 @@ std::vector<int> settled_codes(const std::string& start) {
 }
 
 // The codes of a key cut at split by a long pause: what was unfinished is
-// settled, then the rest is typed afresh.
+// settled, then the rest is typed afresh, so CR LF and CR NUL stay one Enter.
 std::vector<int> cut_codes(const std::string& key, std::size_t split, bool utf8) {
-    std::vector<int> codes = settled_codes(key.substr(0, split));
+    const std::string start = key.substr(0, split);
+    std::vector<int> codes = settled_codes(start);
     const std::string rest = key.substr(split);
-    const std::size_t typed = rest.size() - terminator_length(rest, utf8);
-    for (std::size_t i = 0; i < typed; ++i) add_typed(codes, static_cast<unsigned char>(rest[i]));
+    add_typed(codes, rest.substr(0, rest.size() - terminator_length(rest, utf8)), start == "\r");
     return codes;
 }
 
-// True when a key that ends with before would take the start of after into
-// it: a lone ESC takes what begins a sequence, a string or ST after it, a CR
-// an LF or a NUL.
-bool joins(const std::string& before, const std::string& after) {
-    if (before == "\x1b") return std::strchr("[O]PX^_\\", after[0]) != nullptr;
-    if (before == "\r") return after[0] == '\n' || after[0] == '\0';
-    return false;
+// True when a lone ESC would take the start of the key after it into it, as
+// it does what begins a sequence, a string or ST, unless a long pause comes
+// between.
+bool joins_escape(const std::string& before, const std::string& after) {
+    return before == "\x1b" && after[0] != '\0' && std::strchr("[O]PX^_\\", after[0]) != nullptr;
+}
+
+// True when the CR that ends a typed key would take the start of the key
+// after it into its Enter: an LF or a NUL, however long the pause between.
+bool joins_enter(const std::string& before, const std::string& after) {
+    return before.ends_with('\r') && (after[0] == '\n' || after[0] == '\0');
 }
 
 // Pieces of pasted text: digits and colons, text and line ends, controls,
@@ -248,8 +261,9 @@ KeyStream make_key_stream(FuzzedDataProvider& input, const Charset& charset, Str
     const std::vector<KnownKey>& keys = known_keys(charset.utf8);
     KeyStream stream;
     int long_left = limits.long_pauses;
-    std::string before;  // the last key, while no long pause has followed it
-    KnownKey made;  // a paste or an answer
+    std::string before;    // the last key, unless it was pasted
+    bool settled = false;  // a pause longer than the key wait came after it
+    KnownKey made;         // a paste or an answer
     for (std::size_t count = 0; count < limits.keys && input.remaining_bytes() > 0; ++count) {
         const int kind = input.ConsumeIntegralInRange<int>(0, 15);
         const bool pasted = kind == 0;
@@ -257,7 +271,8 @@ KeyStream make_key_stream(FuzzedDataProvider& input, const Charset& charset, Str
         if (pasted && !make_paste(input, charset.utf8, made, end_lost)) continue;
         if (kind == 1) made = make_answer(input, charset.utf8);
         const KnownKey& key = kind <= 1 ? made : keys[input.ConsumeIntegralInRange<std::size_t>(0, keys.size() - 1)];
-        if (!before.empty() && joins(before, key.bytes)) {
+        if (joins_enter(before, key.bytes)) continue;  // no pause keeps them apart
+        if (!settled && joins_escape(before, key.bytes)) {
             if (long_left == 0) continue;  // no pause left to keep them apart
             --long_left;
             stream.arrivals.back().pause_after = Pause::long_pause;
@@ -293,7 +308,8 @@ KeyStream make_key_stream(FuzzedDataProvider& input, const Charset& charset, Str
             stream.arrivals.back().report = key.report;
         }
         const Pause after = stream.arrivals.back().pause_after;
-        before = after == Pause::long_pause || after == Pause::paste_pause ? "" : key.bytes;
+        before = pasted ? "" : key.bytes;
+        settled = after == Pause::long_pause || after == Pause::paste_pause;
     }
     return stream;
 }
@@ -339,8 +355,11 @@ void check_codes(const DecodedKey& key) {
 DecodedKey checked_decode(KeyDecoder& decoder, const unsigned char* bytes, std::size_t length,
                           const Charset& charset) {
     DecodedKey key = decode_key(decoder, bytes, length, charset);
-    // Nothing is taken only when an ESC held from before proved to be the ESC key.
-    const bool held_escape = key.count == 1 && key.codes[0] == 27;
+    // Nothing is taken only when an ESC held from before proved to be the ESC
+    // key, with the character that began its sequence when a control cut the
+    // sequence short right after it.
+    const bool held_escape =
+        key.count > 0 && key.codes[0] == 27 && (key.count == 1 || key.codes[1] == '[' || key.codes[1] == 'O');
     if ((key.consumed < 1 && !held_escape) || key.consumed > length) std::abort();
     const bool completed = key.count > 0 || key.report.row != 0 || key.signal_key != SignalKey::none;
     if (!completed && key.consumed != length) std::abort();  // bytes left over though nothing was complete

@@ -9,12 +9,12 @@
 // stream must give follow from the keys and from the rule of a pause longer
 // than the key wait, written here on its own: what came of an unfinished key
 // before it is settled, a lone ESC as the ESC key and anything else dropped
-// whole, and what comes after it is typed afresh, so a CR and an LF with such
-// a pause between are two Enters. The end of input settles what is
-// unfinished the same way. A pause inside a paste ends nothing, even when it
-// is longer than the key wait (the gaps a slow link leaves), but a paste may
-// lose its end marker: then a pause longer than a paste waits for it ends the
-// paste, and what comes after it is typed.
+// whole, and what comes after it is typed afresh, but for an LF or a NUL
+// right after a CR, which is still part of its Enter however long the pause.
+// The end of input settles what is unfinished the same way. A pause inside a
+// paste ends nothing, even when it is longer than the key wait (the gaps a
+// slow link leaves), but a paste may lose its end marker: then a pause longer
+// than a paste waits for it ends the paste, and what comes after it is typed.
 //
 // An answer is a report of the cursor's position when it is whole, ESC [ (or
 // CSI) row ; column R with a row of 2 or more and a column of 1 or more: no
@@ -61,8 +61,7 @@ struct KeyStream {
     std::vector<int> codes;
 };
 
-// The most keys and pastes in a stream, and the most long pauses in it: a
-// long pause costs the keyboard target real time.
+// The most keys and pastes in a stream, and the most long pauses in it.
 struct StreamLimits {
     std::size_t keys;
     int long_pauses;

@@ -1,11 +1,10 @@
 // Fuzzes the real keyboard and width probe reading streams of keys whose
 // codes are known (key_streams.h) from a pipe, typed in UTF-8 or ISO 8859-1.
 // The stream is written in its arrivals, with the pauses between them against
-// an escape time set by ESCDELAY: none, one well inside the escape time and
-// the wait for the second byte of an Enter, one that outlasts both, in a
-// paste a gap longer than the escape time, or after a paste that lost its end
-// marker one that outlasts the paste's wait for it. The
-// clock is a stand-in (keyboard_stand_ins.h) that moves only while the
+// an escape time set by ESCDELAY: none, one well inside the escape time, one
+// that outlasts it, in a paste a gap longer than the escape time, or after a
+// paste that lost its end marker one that outlasts the paste's wait for it.
+// The clock is a stand-in (keyboard_stand_ins.h) that moves only while the
 // keyboard waits with nothing to read, so a pause costs no real time and
 // every run is timed alike.
 //
@@ -49,8 +48,8 @@ namespace {
 // take an answer to the width probe past its second.
 constexpr const char* escape_time_ms = "300";
 constexpr long escape_time_ns = 300'000'000;
-// A short pause is a tenth of the shortest wait for the second byte of an
-// Enter; a long one lasts the escape time and a margin from the moment the
+// A short pause is a tenth of the shortest escape time the keyboard takes;
+// a long one lasts the escape time and a margin from the moment the
 // keyboard has read all that was written.
 constexpr long short_pause_ns = 5'000'000;
 constexpr long long_pause_margin_ns = escape_time_ns / 4;

@@ -114,6 +114,11 @@ const char alt_keys[] = {'x', 'a', '1', ' ', 'n', '\x7f'};
 const KnownKey keypad_keys[] = {{"\x1bOp", {'0'}}, {"\x1bOq", {'1'}}, {"\x1bOu", {'5'}}, {"\x1bOy", {'9'}},
                                 {"\x1bOM", {13}}};
 
+// ESC and a sequence that a control cuts short (typed at once, or joined by
+// tmux): the ESC key, the one character after it when nothing more came,
+// then the control's own key.
+const KnownKey cut_sequences[] = {{"\x1bO\r", {27, 'O', 13}}, {"\x1b[\x7f", {27, '[', 8}}, {"\x1b[2\t", {27, 9}}};
+
 std::vector<KnownKey> build_known_keys(bool utf8) {
     std::vector<KnownKey> all;
     for (const TerminalKey& key : terminal_keys) all.push_back({key.bytes, {0, key.scan}});
@@ -126,6 +131,7 @@ std::vector<KnownKey> build_known_keys(bool utf8) {
     for (char c : alt_keys) all.push_back({std::string("\x1b") + c, {27, c == '\x7f' ? 8 : c}});
     all.push_back({"\x1b\x1b[A", {27, 0, 72}});  // Alt-Up as rxvt sends it: ESC, then Up
     for (const KnownKey& key : keypad_keys) all.push_back(key);
+    for (const KnownKey& key : cut_sequences) all.push_back(key);
     for (const char* bytes : c1_nothing) all.push_back({bytes, {}});
     all.push_back({"\x1b[12;40R", {}, {12, 40}});  // a report of the cursor's position
     if (utf8) {

@@ -114,6 +114,7 @@ struct KnownKey {
 };
 
 // Every known key of a UTF-8 terminal, or of one that uses ISO 8859-1: the
-// terminals' keys, their 8-bit forms, the controls, some code-page-437 letters
-// and sequences that stand for nothing.
+// terminals' keys, their 8-bit forms, the controls, some code-page-437
+// letters, sequences that stand for nothing and ESC sequences that a control
+// cuts short.
 const std::vector<KnownKey>& known_keys(bool utf8);

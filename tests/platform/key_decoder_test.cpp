@@ -62,7 +62,7 @@ std::vector<int> decode_chunks(const std::vector<std::string>& chunks, const Cha
             DecodedKey key = decode_key(decoder, bytes + at, chunk.size() - at, charset);
             // Nothing is taken only when a held ESC proved to be the ESC key.
             if (key.consumed == 0) {
-                EXPECT_EQ(std::vector<int>(key.codes, key.codes + key.count), std::vector<int>{27});
+                EXPECT_TRUE(key.count > 0 && key.codes[0] == 27) << "nothing taken, no ESC given";
             }
             EXPECT_LE(key.consumed, chunk.size() - at);
             if (key.count == 0 && key.report.row == 0 && key.signal_key == SignalKey::none) {
@@ -280,6 +280,24 @@ const KeyCase single_keys[] = {
     {"\x1b\x7f", {27, 8}},
     {"\x1b" "5", {27, '5'}},
     {"\x1b\xc3\xa9", {27, 130}},
+    // A control character cuts a sequence begun with ESC short, so ESC O and
+    // Enter typed at once are ESC, then O and Enter: the ESC key, the one
+    // character after it when nothing more came, then the control's own key.
+    // After the 8-bit CSI the sequence is dropped.
+    {"\x1bO\r", {27, 'O', 13}},
+    {"\x1b[\r", {27, '[', 13}},
+    {"\x1b[\r\n", {27, '[', 13}},
+    {"\x1bO\x7f", {27, 'O', 8}},
+    {"\x1b[\b", {27, '[', 8}},
+    {"\x1b[\t", {27, '[', 9}},
+    {std::string("\x1b[\0", 3), {27, '[', 0, 3}},
+    {"\x1b[1;5\r", {27, 13}},
+    {"\x1bO5\n", {27, 13}},
+    {"\x1b[[\r", {27, 13}},
+    {"\x1b[200\r", {27, 13}},
+    {"\x9b\r", {13}},
+    {"\xc2\x9b" "1\r", {13}},
+    {"\x8f\x7f", {8}},
     // Swallowed: characters code page 437 lacks, and invalid UTF-8
     {"\xe2\x82\xac", {}},         // euro sign
     {"\xf0\x9f\x98\x80", {}},     // an emoji
@@ -340,6 +358,10 @@ const KeyCase endings[] = {
     // A string cut short ends at the next ESC, which starts the next key.
     {"\x1b]11;rgb:0000\x1b[A", {0, 72}},
     {"\x1bPq#0;2;0\x1b\x1b", {27, 27}},
+    // An ESC cuts a sequence short as any control does, and begins the next one.
+    {"\x1b[\x1b[A", {27, '[', 0, 72}},
+    {"\x1b[1\x1bOP", {27, 0, 59}},
+    {"\x1bO\x1b", {27, 'O', 27}},
     // No sequence starts with ESC and a C1 control: that ESC is the ESC key.
     {"\x1b\x9b" "A", {27, 0, 72}},
     {"\x1b\xc2\x9b" "B", {27, 0, 80}},
@@ -357,8 +379,12 @@ struct PausedCase {
 };
 
 const PausedCase paused_streams[] = {
-    {{"\r", "", "\n"}, {13, 13}},                    // an LF long after a CR is an Enter of its own
-    {{"\r", "", std::string(1, '\0')}, {13, 0, 3}},  // and a NUL is Ctrl-@
+    {{"\r", "", "\n"}, {13}},                        // an LF however long after a CR is part of its Enter
+    {{"\r", "", "", std::string(1, '\0')}, {13}},    // and so is a NUL
+    {{"\r", "", "x\n"}, {13, 'x', 13}},              // but only right after it
+    {{"\r\x1b", "", "\n"}, {13, 27, 13}},
+    {{"\r\xc3", "", "\n"}, {13, 13}},                // a character cut short after it too
+    {{"\n", "", "\n"}, {13, 13}},                    // an LF alone is Enter
     {{"\x1b", "", "[A"}, {27, '[', 'A'}},             // the rest of a key too late: ESC, then what came
     {{"\x1b[", "", "A"}, {27, '[', 'A'}},             // and when it only began one
     {{"\x1b[1", "", "A"}, {'A'}},                     // an unfinished sequence is dropped
@@ -377,7 +403,8 @@ TEST(KeyDecoder, APauseSettlesWhatIsHeld) {
 }
 
 // The decoder waits for more exactly while what it took may go on: after an
-// ESC, inside a sequence, string, character or paste, and after a CR.
+// ESC, inside a sequence, string, character or paste. After a CR it holds
+// nothing: its Enter is given, and a pause changes nothing.
 TEST(KeyDecoder, WaitsWhileWhatItTookMayGoOn) {
     struct Case {
         std::string bytes;
@@ -386,7 +413,7 @@ TEST(KeyDecoder, WaitsWhileWhatItTookMayGoOn) {
     };
     const Case cases[] = {
         {"\x1b", true, {27}}, {"\x1b[1;5", true, {}}, {"\x1b]0;t", true, {}}, {"\xe2\x96", true, {}},
-        {"\r", true, {}},     {"a", false, {}},        {"\x1b[A", false, {}},   {"\x1b]0;t\x07", false, {}},
+        {"\r", false, {}},    {"a", false, {}},        {"\x1b[A", false, {}},   {"\x1b]0;t\x07", false, {}},
         {"\n", false, {}},   {"\x1b[200~12", true, {}}, {"\x1b[200~1\x1b[201~", false, {}},
     };
     for (const Case& c : cases) {
@@ -493,6 +520,7 @@ TEST(KeyDecoder, SignalKeysOnlyWhenTyped) {
         {"a\x1c" "b", {'a', 'b'}, {SignalKey::quit}},
         {"\x1a\x03", {}, {SignalKey::suspend, interrupt}},
         {"\x1b\x03", {27}, {interrupt}},  // after ESC: the ESC key, then the signal key
+        {"\x1b[\x03", {27, '['}, {interrupt}},
         {"\x1b[200~1\x03\x1a\x1c" "2\x1b[201~\x03", {pasted, pasted + '1', pasted + '2'}, {interrupt}},
     };
     for (const Case& c : cases) {

@@ -1,14 +1,14 @@
 // The real keyboard and the real wait, reading from a pipe: the ESC timeout,
 // a sequence split by a pause, codes beyond what the ring holds at once, the
-// end of input, an Enter of two bytes, a paste's wait, a string longer than a
-// read, and the wait's wake-up on a key and at the end of the second read.
+// end of input, an Enter of two bytes however late, a paste's wait, a string
+// longer than a read, and the wait's wake-up on a key and at the end of the
+// second read.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -126,14 +126,10 @@ TEST_F(KeyboardTest, EndOfInputIsNoKey) {
     }
 }
 
-// An LF that comes within the key wait after a CR is part of the same Enter;
-// one that comes after a longer pause is an Enter of its own. The key wait is
-// set long (ESCDELAY) so that a loaded machine cannot blur the two.
-TEST_F(KeyboardTest, CarriageReturnAndLineFeedAreOneEnterUnlessApart) {
-    setenv("ESCDELAY", "300", 1);
-    Keyboard::start(keys[0], utf8());
-    unsetenv("ESCDELAY");
-    for (int pause_ms : {10, 600}) {
+// An LF right after a CR is part of the same Enter, however late a slow link
+// brings it: a moment later, or well after the key wait has run out.
+TEST_F(KeyboardTest, LineFeedAfterACarriageReturnIsPartOfItsEnterHoweverLate) {
+    for (int pause_ms : {10, 300}) {
         SCOPED_TRACE(pause_ms);
         std::thread typist([this, pause_ms] {
             type("\r");
@@ -144,8 +140,7 @@ TEST_F(KeyboardTest, CarriageReturnAndLineFeedAreOneEnterUnlessApart) {
         do codes.push_back(next_key());
         while (codes.back() != 'q');
         typist.join();
-        const std::vector<int> expected = pause_ms < 300 ? std::vector<int>{13, 'q'} : std::vector<int>{13, 13, 'q'};
-        EXPECT_EQ(codes, expected);
+        EXPECT_EQ(codes, (std::vector<int>{13, 'q'}));
     }
 }
 
