@@ -17,6 +17,7 @@
 #include "countdown.h"
 #include "dial_file.h"
 #include "dial_file_check.h"
+#include "display.h"
 #include "exits.h"
 #include "screen.h"
 #include "script_dialogue.h"
@@ -45,7 +46,7 @@ void write_message(const char* format, const char* path, const char* detail) {
     std::size_t at = path == nullptr ? std::string_view::npos : text.find("%s");
     Screen::write(std::string(text.substr(0, at)).c_str());
     if (at == std::string_view::npos) return;
-    Screen::write_glyphs(screen_codes(path, charset_of_locale()).c_str());
+    Screen::write_glyphs(screen_codes(path, Display::charset()).c_str());
     std::string rest(text.substr(at + 2));
     if (std::size_t second = rest.find("%s"); second != std::string::npos) rest.replace(second, 2, detail);
     Screen::write(rest.c_str());
