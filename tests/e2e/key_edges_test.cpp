@@ -2,9 +2,10 @@
 // up at is read to its end, so none of it is left for the shell; a control
 // byte inside a paste is text, not a signal key; an ESC sent together with
 // the next key (tmux, Alt) is still the ESC key; an Enter's LF that comes
-// late is still part of it; and the width probe goes out
-// on a refusal too, its answer read before the shell gets the terminal, a
-// stop included. Input that fails to read ends like input at its end.
+// late is still part of it; and the width probe goes out on a refusal too,
+// its answer read before the shell gets the terminal, a stop included, and
+// on a line that holds the probe back its second counts from when the
+// terminal has taken it. Input that fails to read ends like input at its end.
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
@@ -293,6 +294,73 @@ TEST(RefusalProbe, AStopLeavesNoAnswerForTheShell) {
     ASSERT_EQ(kill(session.program, SIGCONT), 0);
     ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
     ASSERT_TRUE(escape_gives_up(session));
+}
+
+// How long a slow line holds the first frame back, from the start: well past
+// the probe's second, and within the 2 s a terminal that takes nothing is
+// given before the output is dropped.
+constexpr int line_held_ms = 1500;
+
+// A run on a terminal whose line holds the first frame, and the probe after
+// it, back for line_held_ms; the terminal answers the probe as told once it
+// gets it.
+PtyLaunch slow_line_run(const TempDir& dir, CursorReports reports) {
+    PtyLaunch launch = sample_run(dir);
+    launch.output_suspended = true;
+    launch.cursor_reports = reports;
+    return launch;
+}
+
+// The probe's second counts from when the terminal has taken the probe, not
+// from when it was written: a terminal that draws ambiguous glyphs two cells
+// wide, behind a line that held the probe back longer than that, still gets
+// the look-alikes.
+TEST(SlowLineProbe, ATwoCellTerminalStillGetsTheLookAlikes) {
+    TempDir dir;
+    PtySession session(slow_line_run(dir, CursorReports::two_cells));
+    pump_for(session, line_held_ms);
+    ASSERT_EQ(session.output, "") << "the line let output through";
+    resume_output(session);
+    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
+    EXPECT_TRUE(wait_row_is(session, 1, std::string(29, '=') + " RINGWAIT Release 2.0 " + std::string(29, '=')));
+    EXPECT_NE(session.output_at_report, std::string::npos) << "no probe";
+    ASSERT_TRUE(escape_gives_up(session));
+}
+
+// The run ends, or stops, while the probe is held back on the line: the
+// answer, which comes back only after the line has carried the probe, is
+// read before the terminal is handed to the shell.
+TEST(SlowLineProbe, AnAnswerStillToComeIsNotLeftForTheShell) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "Ctrl-Z" : "ESC");
+        TempDir dir;
+        PtyLaunch launch = slow_line_run(dir, CursorReports::late);
+        launch.as_job = stop;
+        PtySession session(launch);
+        ShellSide shell(session);
+        pump_for(session, 300);
+        send_keys(session, stop ? "\x1a" : "\x1b");
+        pump_for(session, line_held_ms - 300);
+        ASSERT_EQ(session.output, "") << "the line let output through";
+        resume_output(session);
+        if (stop) {
+            ASSERT_TRUE(wait_stopped(session));
+        } else {
+            ASSERT_TRUE(wait_exit(session));
+            EXPECT_TRUE(exited_with(session, 4));
+        }
+        ASSERT_TRUE(wait_until(session, "the probe and its late answer", [&](const VtermScreen&) {
+            return session.output_at_report != std::string::npos && session.late_answer.empty();
+        }));
+        pump(session, 100);
+        EXPECT_EQ(session.output.find("2;2R"), std::string::npos) << "the answer was echoed for the shell";
+        EXPECT_EQ(shell.unread(), "");
+        if (stop) {
+            ASSERT_EQ(kill(session.program, SIGCONT), 0);
+            ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
+            ASSERT_TRUE(escape_gives_up(session));
+        }
+    }
 }
 
 // Input that fails to read (a directory given as input, `< /`) is the end of

@@ -362,6 +362,13 @@ void freeze_output(PtySession& session) {
     }
 }
 
+void resume_output(PtySession& session) {
+    const int slave = open(session.slave_path.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0 || tcflow(slave, TCOON) != 0)
+        ADD_FAILURE() << "resuming the output of " << session.slave_path << ": " << strerror(errno);
+    if (slave >= 0) close(slave);
+}
+
 void hang_up(PtySession& session) {
     pump(session, 0);
     if (session.master >= 0) close(session.master);

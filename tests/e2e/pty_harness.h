@@ -52,7 +52,7 @@ struct PtyLaunch {
     bool close_stdin = false;          // the program starts with descriptor 0 closed
     bool close_stdout = false;         // the program starts with descriptor 1 closed
     bool stdout_to_pipe = false;       // stdout is a pipe the session reads, which it can stop reading
-    bool output_suspended = false;     // the terminal takes no output from the start (tcflow TCOOFF)
+    bool output_suspended = false;     // the terminal takes no output from the start (tcflow TCOOFF) until resume_output
     bool as_job = false;               // shorthand for JobControl::foreground_job
     JobControl job_control = JobControl::none;
     long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it; -1 for none
@@ -99,6 +99,10 @@ PtyLaunch faketime_launch(const std::string& start, PtyLaunch launch);
 // With stdout_to_pipe: fills the pipe and stops reading it, as a terminal does
 // that no longer takes output.
 void freeze_output(PtySession& session);
+
+// With output_suspended: lets the terminal take output again (tcflow TCOON
+// on its slave side, where the suspension holds), as XON does on a serial line.
+void resume_output(PtySession& session);
 
 // Closes the terminal's master side, as closing its window or losing the link
 // does: the program's terminal is hung up, and the screen is seen no more.
