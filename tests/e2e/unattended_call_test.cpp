@@ -75,6 +75,20 @@ struct QuickCall {
         return script_launch(options, dir.path, std::move(environment), bin + ":");
     }
 
+    // The launch as nobody, for what a normal user may not open. The calling
+    // script and ringwait-slot run from copies here: the tree may lie in a
+    // home folder closed to other users, as root's is.
+    PtyLaunch as_nobody(PtyLaunch launch) const {
+        const std::string script = bin + "/ringwait-call", slot = bin + "/ringwait-slot";
+        write_file(script, read_file(launch.command.front()));
+        write_file(slot, read_file(PROGRAMS_DIR "/ringwait-slot"));
+        chmod(script.c_str(), 0755);
+        chmod(slot.c_str(), 0755);
+        launch.command.front() = script;
+        launch.command.insert(launch.command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        return launch;
+    }
+
     bool program_ran() const { return access((bin + "/ringwait20.ran").c_str(), F_OK) == 0; }
     std::string log_path() const { return dir.file(".local/state/ringwait/calls.log"); }
 };
@@ -524,10 +538,7 @@ TEST(UnattendedCall, TellsAUserWhoseLoginPredatesTheGroupToLogInAgain) {
                    "#!/bin/sh\necho '" + group + ":x:" + std::to_string(device.st_gid) + ":" + membership.members + "'\n",
                    0755);
         chmod(call.dir.path.c_str(), 0755);
-        PtyLaunch launch = call.launch(modem.device, {"--log", "/dev/null"});
-        launch.command.insert(launch.command.begin(),
-                              {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-        Finished finished = run_to_end(launch);
+        Finished finished = run_to_end(call.as_nobody(call.launch(modem.device, {"--log", "/dev/null"})));
         char hint[200];
         std::snprintf(hint, sizeof hint, membership.hint, group.c_str(), group.c_str());
         EXPECT_EQ(finished.status, 1) << finished.output;
@@ -634,8 +645,7 @@ TEST(UnattendedCall, RefusesADialFileItCannotRead) {
     chmod(call.dir.path.c_str(), 0755);
     chmod(call.dir.file("boards/BOARDS.DIR").c_str(), 0200);
     PtyLaunch launch = call.launch(modem.device, {"--log", "/dev/null"});
-    if (geteuid() == 0)
-        launch.command.insert(launch.command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    if (geteuid() == 0) launch = call.as_nobody(launch);
     Finished finished = run_to_end(launch);
     EXPECT_EQ(finished.status, 2);
     EXPECT_TRUE(said(finished, "ringwait-call: the dial file 'boards/BOARDS.DIR' cannot be read\r\n"));
