@@ -699,14 +699,16 @@ TEST(UnattendedCall, OpensTheDeviceOnceFromTheDialToTheHangUp) {
 
     char real[PATH_MAX];
     ASSERT_NE(realpath(modem.device.c_str(), real), nullptr);
+    // Before the dial the device may be looked at (stty, the lock's check);
+    // from the open of the line on, nothing opens it again, in any mode.
     int line_opens = 0;
     for (const std::string& line : file_lines(trace)) {
         bool device = line.find("\"" + modem.device + "\"") != std::string::npos ||
                       line.find("\"" + std::string(real) + "\"") != std::string::npos;
-        if (device && line.find("O_RDWR") != std::string::npos) ++line_opens;
-        if (device) {
-            EXPECT_EQ(line.find("O_WRONLY"), std::string::npos) << line;
-        }
+        if (!device) continue;
+        if (line_opens > 0) ADD_FAILURE() << "opened again: " << line;
+        if (line.find("O_RDWR") != std::string::npos) ++line_opens;
+        EXPECT_EQ(line.find("O_WRONLY"), std::string::npos) << line;
     }
     EXPECT_EQ(line_opens, 1);
     EXPECT_TRUE(modem.wait_logged(dialled + dialled + logged_in + escaped));
