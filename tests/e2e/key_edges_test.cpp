@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -49,6 +50,14 @@ struct ShellSide {
     }
 };
 
+// Pumps for the whole time, whatever comes meanwhile: a pump alone ends as
+// soon as the program writes (the clock panel does every second).
+void pump_for(PtySession& session, int ms) {
+    const auto until = std::chrono::steady_clock::now() + milliseconds(ms);
+    for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now())
+        pump(session, static_cast<int>(std::min<long>(20, std::chrono::ceil<milliseconds>(until - now).count())));
+}
+
 // Types the pieces with a pause between them, as a terminal sends a paste in
 // several writes, and goes on only while the program may still read them:
 // a piece the program leaves unread is left for the shell, which the test
@@ -65,14 +74,8 @@ void type_in_pieces(PtySession& session, const std::vector<std::string>& pieces,
                 pump(session, 10);
             }
         }
-        pump(session, pause_ms);
+        pump_for(session, pause_ms);
     }
-}
-
-// Pumps for the whole time, whatever comes meanwhile.
-void pump_for(PtySession& session, int ms) {
-    const auto until = std::chrono::steady_clock::now() + milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) pump(session, 20);
 }
 
 // A run of the edition on the sample directory in a fresh folder.

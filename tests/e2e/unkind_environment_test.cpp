@@ -65,12 +65,17 @@ class EndingSignal : public testing::TestWithParam<PhaseCase> {};
 // with the terminal given back, no error-exit text, and the cursor on a line
 // of its own below the program's text. SIGUSR1 stands for the signals whose
 // default action ends the process though the program has no use for them.
+// The terminal answers no request for the cursor's position: an answer still
+// on its way when the signal ends the program (the width probe's, with the
+// first frame) meets the terminal's echo turned back on and shows below the
+// program's text, which the program, ending at once, cannot stop.
 TEST_P(EndingSignal, EndsTheProgramAtOnceAndGivesTheTerminalBack) {
     const PhaseCase& phase = GetParam();
     for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1}) {
         SCOPED_TRACE(strsignal(signal_number));
         TempDir dir;
         PtyLaunch launch = sample_run(dir);
+        launch.cursor_reports = CursorReports::none;
         if (phase.phase == Phase::endless_input) launch.stdin_path = "/dev/zero";
         if (phase.phase == Phase::frozen_output) launch.stdout_to_pipe = true;
         PtySession session(launch);
@@ -89,7 +94,7 @@ TEST_P(EndingSignal, EndsTheProgramAtOnceAndGivesTheTerminalBack) {
             continue;
         }
         EXPECT_EQ(session.screen.cursor_row(), phase.cursor_row) << screen_dump(session.screen);
-        EXPECT_EQ(session.screen.cursor_column(), 1);
+        EXPECT_EQ(session.screen.cursor_column(), 1) << screen_dump(session.screen);
         EXPECT_TRUE(terminal_given_back(session));
     }
 }
