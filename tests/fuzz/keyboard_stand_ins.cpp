@@ -6,6 +6,7 @@
 
 #include <poll.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "clock.h"
@@ -30,7 +31,12 @@ long monotonic_ns() { return now_ns; }
 
 PollWait::Outcome PollWait::until_readable(int fd, long deadline_ns) {
     pollfd input{fd, POLLIN, 0};
-    if (fd >= 0 && poll(&input, 1, 0) > 0) return Outcome::input_ready;
+    // A signal (libFuzzer's timer) can cut even a poll that does not wait
+    // short: look again, or a readable end of file would pass for silence.
+    int ready;
+    do ready = fd >= 0 ? poll(&input, 1, 0) : 0;
+    while (ready < 0 && errno == EINTR);
+    if (ready > 0) return Outcome::input_ready;
     if (deadline_ns > now_ns) now_ns = deadline_ns;
     return Outcome::deadline_passed;
 }
