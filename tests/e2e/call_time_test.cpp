@@ -23,11 +23,7 @@ namespace {
 
 // Chooses the first entry, declines a script and waits for the time prompt.
 void reach_time_prompt(PtySession& session, const Edition& edition) {
-    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
-    send_keys(session, "y");
-    ASSERT_TRUE(wait_row_contains(session, 5, edition.script_question));
-    send_keys(session, "n");
-    ASSERT_TRUE(wait_row_is(session, 11, time_prompt));
+    take_entry_without_script(session, edition, "WHO='Ada Example'");
 }
 
 // A run of the edition on the sample directory in a fresh folder.

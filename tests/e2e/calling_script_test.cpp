@@ -61,11 +61,8 @@ TEST(CallingScript, HandsTheLineToTheTerminalWithoutALoginScript) {
     ModemLine modem(dir, "connect");
     PtySession session(dial_launch("OLD.DIR", modem.device, dir.path, {"RINGWAIT_MODEM_INIT=AT&F E1"}));
 
-    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Harbour Lights BBS' @(+1 (555) 0199;) CMD(NOLOGIN)"));
-    send_keys(session, "y");
-    ASSERT_TRUE(wait_row_contains(session, 5, edition11.script_question));
-    send_keys(session, "n");
-    ASSERT_TRUE(wait_row_contains(session, 11, time_prompt));
+    ASSERT_NO_FATAL_FAILURE(
+        take_entry_without_script(session, edition11, "WHO='Harbour Lights BBS' @(+1 (555) 0199;) CMD(NOLOGIN)"));
     send_keys(session, time_of_day_in(4) + "\r");
 
     ASSERT_TRUE(wait_shown(session, "login: ", call_deadline_ms));

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "dial_fixture.h"
 #include "pty_harness.h"
 
@@ -25,4 +27,14 @@ inline const Edition edition11{RINGWAIT11_PATH, &release11, "1.1", "cmd", "asp",
 inline std::string title_bar(const Edition& edition) {
     return repeated("\u2550", 29) + " RINGWAIT Release " + edition.release + " " +
            repeated("\u2550", 29);
+}
+
+// Waits for the Dial line to show entry (its WHO='…' text, or more), takes it,
+// declines a script and waits for the time prompt.
+inline void take_entry_without_script(PtySession& session, const Edition& edition, const std::string& entry) {
+    ASSERT_TRUE(wait_row_contains(session, 4, entry));
+    send_keys(session, "y");
+    ASSERT_TRUE(wait_row_contains(session, 5, edition.script_question));
+    send_keys(session, "n");
+    ASSERT_TRUE(wait_row_is(session, 11, time_prompt));
 }

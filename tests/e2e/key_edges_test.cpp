@@ -88,11 +88,7 @@ PtyLaunch sample_run(const TempDir& dir, std::vector<std::string> environment = 
 
 // Chooses the first entry and declines a script.
 void reach_time_prompt(PtySession& session) {
-    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Ada Example'"));
-    send_keys(session, "y");
-    ASSERT_TRUE(wait_row_contains(session, 5, edition20.script_question));
-    send_keys(session, "n");
-    ASSERT_TRUE(wait_row_is(session, 11, time_prompt));
+    take_entry_without_script(session, edition20, "WHO='Ada Example'");
 }
 
 // Then enters a time an hour off.

@@ -305,11 +305,8 @@ TEST(UnattendedCall, FetchesThePacketByZmodemThroughATimedCall) {
         ASSERT_TRUE(wait_row_contains(session, 4, entry));
         send_keys(session, "n");
     }
-    ASSERT_TRUE(wait_row_contains(session, 4, "WHO='Quarry Road Archive' @(1-555-0163,,22) ASP(FETCH)"));
-    send_keys(session, "y");
-    ASSERT_TRUE(wait_row_contains(session, 5, edition20.script_question));
-    send_keys(session, "n");
-    ASSERT_TRUE(wait_row_contains(session, 11, time_prompt));
+    ASSERT_NO_FATAL_FAILURE(
+        take_entry_without_script(session, edition20, "WHO='Quarry Road Archive' @(1-555-0163,,22) ASP(FETCH)"));
     send_keys(session, time_of_day_in(3) + "\r");
     ASSERT_TRUE(wait_exit(session, call_deadline_ms + 30000));
 
